@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cmath>
+
+namespace fv1
+{
+
+// One-pole filter: {state, coefficient}.
+struct OnePole
+{
+    float state = 0.0f;
+    float coef = 0.0f;
+
+    float LowPass(float x)
+    {
+        state = coef * state + (1.0f - coef) * x;
+        return state;
+    }
+
+    float HighPass(float x) { return x - LowPass(x); }
+};
+
+// A coefficient stated at 32768 Hz keeps its corner frequency in hertz at any rate.
+inline float RetimeCoef(float coefAt32768, float sampleRate)
+{
+    return std::pow(coefAt32768, 32768.0f / sampleRate);
+}
+
+inline float SmoothingCoef(float seconds, float sampleRate)
+{
+    return std::exp(-1.0f / (seconds * sampleRate));
+}
+
+// Smoothed parameter: {coefficient, value}; the target lives elsewhere.
+struct Smoother
+{
+    float coef = 0.0f;
+    float value = 0.0f;
+
+    void Prepare(float seconds, float sampleRate, float target)
+    {
+        coef = SmoothingCoef(seconds, sampleRate);
+        value = target;
+    }
+
+    float Step(float target)
+    {
+        value = coef * value + (1.0f - coef) * target;
+        return value;
+    }
+};
+
+} // namespace fv1
