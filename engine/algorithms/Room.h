@@ -1,13 +1,82 @@
 #pragma once
 
-#include "PassThrough.h"
+#include "../AllpassStage.h"
+#include "../DelayRing.h"
+#include "../Filters.h"
+#include "../Oscillator.h"
+
+#include <cstdint>
 
 namespace fv1room
 {
 
-// Not voiced yet: passes the input through at the dry level.
-class Room : public corvane::PassThroughAlgorithm
+// Small room: per channel a short allpass diffuser into its own modulated
+// tank, the two tanks lightly cross-coupled. Plain data: reset is a byte copy.
+class Room
 {
+public:
+    float sampleRate = 48000.0f;
+
+    fv1::DelayRing<32768> preL;
+    fv1::DelayRing<32768> preR;
+
+    fv1::AllpassStage<512> difL1;
+    fv1::AllpassStage<512> difL2;
+    fv1::AllpassStage<1024> difL3;
+    fv1::AllpassStage<1024> difL4;
+    fv1::AllpassStage<512> difR1;
+    fv1::AllpassStage<512> difR2;
+    fv1::AllpassStage<1024> difR3;
+    fv1::AllpassStage<1024> difR4;
+
+    // Left tank.
+    fv1::AllpassStage<1024> tankApL1;
+    fv1::AllpassStage<2048> tankApL2;
+    fv1::AllpassStage<2048> tankApL3;
+    fv1::OnePole dampL;
+    fv1::OnePole hpL;
+    fv1::DelayRing<16384> tankL;
+    std::int32_t tankTapL = 1;
+
+    // Right tank.
+    fv1::AllpassStage<1024> tankApR1;
+    fv1::AllpassStage<2048> tankApR2;
+    fv1::AllpassStage<2048> tankApR3;
+    fv1::OnePole dampR;
+    fv1::OnePole hpR;
+    fv1::DelayRing<16384> tankR;
+    std::int32_t tankTapR = 1;
+
+    KYXCore_DSP::Oscillator lfoL;
+    KYXCore_DSP::Oscillator lfoR;
+
+    fv1::Smoother reverbTimeSmooth;
+    fv1::Smoother lfoRateSmooth;
+    fv1::Smoother lfoDepthSmooth;
+    fv1::Smoother dampingSmooth;
+    fv1::Smoother wetSmooth;
+    fv1::Smoother drySmooth;
+    fv1::Smoother predelaySmooth;
+
+    float reverbTimeTarget = 0.7f; // tank feedback gain
+    float lfoRateTarget = 0.4f;    // Hz
+    float lfoDepthTarget = 57.6f;  // samples
+    float dampingTarget = 0.22f;
+    float wetTarget = 0.45f;
+    float dryTarget = 1.0f;
+    float predelayTarget = 480.0f; // samples
+
+    void Init(float rate);
+
+    void SetReverbTime(float x);
+    void SetLfoRate(float x);
+    void SetLfoDepth(float x);
+    void SetWetLevel(float x);
+    void SetDryLevel(float x);
+    void SetPredelay(float x);
+    void SetDamping(float x);
+
+    void Process(float inL, float inR, float& outL, float& outR);
 };
 
 } // namespace fv1room

@@ -1,13 +1,82 @@
 #pragma once
 
-#include "PassThrough.h"
+#include "../AllpassStage.h"
+#include "../DelayRing.h"
+#include "../Filters.h"
+#include "../Oscillator.h"
+
+#include <cstdint>
 
 namespace fv1spring
 {
 
-// Not voiced yet: passes the input through at the dry level.
-class Spring : public corvane::PassThroughAlgorithm
+// Dispersion allpass lengths at 32768 Hz: seventeen very short stages per side
+// smear each reflection into the rising chirp of a spring.
+constexpr std::int32_t kDispStages = 17;
+constexpr std::int32_t kDispLensL_fv1[kDispStages] = {5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+constexpr std::int32_t kDispLensR_fv1[kDispStages] = {6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+
+// Spring tank: the predelayed input enters one loop of two halves crosswise;
+// each half's filtered signal is doubled through a dispersion chain and gently
+// amplitude-wobbled on the way out. Plain data: reset is a byte copy.
+class Spring
 {
+public:
+    float sampleRate = 48000.0f;
+
+    // Loop half A.
+    fv1::AllpassStage<4096> apA1;
+    fv1::AllpassStage<8192> apA2;
+    fv1::OnePole dampA;
+    fv1::OnePole hpA;
+    fv1::DelayRing<8192> ringA;
+
+    // Loop half B.
+    fv1::AllpassStage<4096> apB1;
+    fv1::AllpassStage<8192> apB2;
+    fv1::OnePole dampB;
+    fv1::OnePole hpB;
+    fv1::DelayRing<16384> ringB;
+
+    fv1::AllpassStage<64> dispL[kDispStages];
+    fv1::AllpassStage<64> dispR[kDispStages];
+
+    fv1::DelayRing<32768> preL;
+    fv1::DelayRing<32768> preR;
+
+    KYXCore_DSP::Oscillator lfoL;
+    KYXCore_DSP::Oscillator lfoR;
+
+    fv1::Smoother reverbTimeSmooth;
+    fv1::Smoother lfoRateSmooth;
+    fv1::Smoother lfoDepthSmooth;
+    fv1::Smoother dampingSmooth;
+    fv1::Smoother wetSmooth;
+    fv1::Smoother drySmooth;
+    fv1::Smoother predelaySmooth;
+
+    float reverbTimeTarget = 0.7f; // loop gain
+    float lfoRateTarget = 0.3f;    // Hz
+    float lfoDepthTarget = 0.2f;   // 0..1 of the +-15 % wobble
+    float dampingTarget = 0.5f;
+    float wetTarget = 0.4f;
+    float dryTarget = 1.0f;
+    float predelayTarget = 240.0f; // samples
+
+    std::int32_t tapB = 1; // read distance in ringB
+    std::int32_t tapA = 1; // read distance in ringA
+
+    void Init(float rate);
+
+    void SetReverbTime(float x);
+    void SetLfoRate(float x);
+    void SetLfoDepth(float x);
+    void SetWetLevel(float x);
+    void SetDryLevel(float x);
+    void SetPredelay(float x);
+    void SetDamping(float x);
+
+    void Process(float inL, float inR, float& outL, float& outR);
 };
 
 } // namespace fv1spring

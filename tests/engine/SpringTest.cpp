@@ -1,0 +1,194 @@
+#include "algorithms/Spring.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+struct Response
+{
+    std::vector<float> left, right;
+};
+
+// Renders the answer to a unit impulse on one input. Silence first lets the
+// smoothers reach new targets while every delay line stays exactly zero.
+Response Impulse(fv1spring::Spring& s, bool intoRight, int silenceBefore, int length)
+{
+    for (int i = 0; i < silenceBefore; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        s.Process(0.0f, 0.0f, l, r);
+    }
+    Response out;
+    for (int n = 0; n < length; ++n)
+    {
+        const float x = n == 0 ? 1.0f : 0.0f;
+        float l = 0.0f, r = 0.0f;
+        s.Process(intoRight ? 0.0f : x, intoRight ? x : 0.0f, l, r);
+        out.left.push_back(l);
+        out.right.push_back(r);
+    }
+    return out;
+}
+
+// First sample after the dry impulse (sample 0) that is not exactly zero.
+int FirstArrival(const std::vector<float>& y)
+{
+    for (std::size_t n = 1; n < y.size(); ++n)
+        if (y[n] != 0.0f)
+            return static_cast<int>(n);
+    return -1;
+}
+
+double Energy(const std::vector<float>& y, std::size_t from, std::size_t to)
+{
+    double e = 0.0;
+    for (std::size_t n = from; n < to; ++n)
+        e += static_cast<double>(y[n]) * y[n];
+    return e;
+}
+
+// Share of energy in the first difference: higher means brighter.
+double Brightness(const std::vector<float>& y)
+{
+    double diff = 0.0;
+    for (std::size_t n = 2; n < y.size(); ++n)
+        diff += static_cast<double>(y[n] - y[n - 1]) * (y[n] - y[n - 1]);
+    return diff / Energy(y, 1, y.size());
+}
+
+std::unique_ptr<fv1spring::Spring> MakeSpring(float rate)
+{
+    auto s = std::make_unique<fv1spring::Spring>();
+    s->Init(rate);
+    return s;
+}
+
+TEST(Spring, LengthsAtSeveralRates)
+{
+    struct Case { float rate; int apA1, apA2, apB1, apB2, tapA, tapB, dispL1, dispL8, dispR1, dispR5; };
+    const Case cases[] = {
+        {48000.0f, 592, 1417, 891, 1308, 1484, 2117, 7, 9, 9, 10},
+        {44100.0f, 544, 1301, 818, 1202, 1363, 1945, 7, 8, 8, 9},
+        {192000.0f, 2367, 5666, 3563, 5232, 5936, 8467, 29, 35, 35, 41},
+    };
+    for (const auto& c : cases)
+    {
+        auto s = MakeSpring(c.rate);
+        EXPECT_EQ(s->apA1.len, c.apA1) << c.rate;
+        EXPECT_EQ(s->apA2.len, c.apA2) << c.rate;
+        EXPECT_EQ(s->apB1.len, c.apB1) << c.rate;
+        EXPECT_EQ(s->apB2.len, c.apB2) << c.rate;
+        EXPECT_EQ(s->tapA, c.tapA) << c.rate;
+        EXPECT_EQ(s->tapB, c.tapB) << c.rate;
+        for (int i = 0; i < fv1spring::kDispStages; ++i)
+        {
+            EXPECT_EQ(s->dispL[i].len, i < 7 ? c.dispL1 : c.dispL8) << c.rate << " stage " << i;
+            EXPECT_EQ(s->dispR[i].len, i < 4 ? c.dispR1 : c.dispR5) << c.rate << " stage " << i;
+            EXPECT_EQ(s->dispL[i].coef, -0.5996f);
+        }
+    }
+}
+
+// Right input enters ringA, left input ringB; half A reads ringB before its
+// write (full distance), half B reads ringA after (one sample less). So the
+// opposite output hears the right input after P + tapA - 1 and the left after
+// P + tapB, and each output hears its own input after P + tapA + tapB - 1,
+// where P is the first sample the 5 ms predelay lets through.
+TEST(Spring, FirstArrivalOnEveryInputOutputPair)
+{
+    struct Case { float rate; int predelayFirst, tapA, tapB; };
+    const Case cases[] = {
+        {48000.0f, 239, 1484, 2117}, // predelay 240 samples, read after the write
+        {44100.0f, 219, 1363, 1945}, // predelay 220.5: half of the sample 219 old
+    };
+    for (const auto& c : cases)
+    {
+        const int p = c.predelayFirst;
+        auto fromL = MakeSpring(c.rate);
+        const Response l = Impulse(*fromL, false, 0, 5000);
+        auto fromR = MakeSpring(c.rate);
+        const Response r = Impulse(*fromR, true, 0, 5000);
+
+        EXPECT_EQ(FirstArrival(r.left), p + c.tapA - 1) << c.rate;
+        EXPECT_EQ(FirstArrival(l.right), p + c.tapB) << c.rate;
+        EXPECT_EQ(FirstArrival(l.left), p + c.tapA + c.tapB - 1) << c.rate;
+        EXPECT_EQ(FirstArrival(r.right), p + c.tapA + c.tapB - 1) << c.rate;
+    }
+}
+
+TEST(Spring, DecayControlsTheTail)
+{
+    std::vector<float> tails[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        auto s = MakeSpring(48000.0f);
+        s->SetReverbTime(static_cast<float>(i));
+        tails[i] = Impulse(*s, false, 4800, 48000).left;
+    }
+    // Loop gain 0.5 against 0.95: half a second later the long setting is far
+    // louder (the loop allpasses stretch some round trips to many times the ring length).
+    const double shortTail = Energy(tails[0], 24000, 48000);
+    const double longTail = Energy(tails[1], 24000, 48000);
+    EXPECT_GT(shortTail, 0.0);
+    EXPECT_GT(longTail, 100.0 * shortTail);
+}
+
+TEST(Spring, DampingDarkensTheTail)
+{
+    double brightness[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        auto s = MakeSpring(48000.0f);
+        s->SetReverbTime(1.0f);
+        s->SetDamping(static_cast<float>(i));
+        brightness[i] = Brightness(Impulse(*s, true, 4800, 48000).left);
+    }
+    EXPECT_LT(brightness[1], 0.5 * brightness[0]);
+}
+
+// The wobble is the only time-varying part: without it the response cannot
+// depend on when the impulse arrives; with full depth it swings the wet
+// level by +-15 %.
+TEST(Spring, WobbleDepth)
+{
+    const int settle = 48000; // lets the depth glide to exactly no wobble
+    const int shift = 1111;
+    const int length = 2 * 48000;
+    auto render = [&](float depth, int delay) {
+        auto s = MakeSpring(48000.0f);
+        s->SetLfoRate(1.0f);
+        s->SetLfoDepth(depth);
+        s->SetReverbTime(1.0f);
+        return Impulse(*s, false, settle + delay, length);
+    };
+
+    const Response still = render(0.0f, 0);
+    const Response stillLater = render(0.0f, shift);
+    EXPECT_EQ(still.left, stillLater.left);
+    EXPECT_EQ(still.right, stillLater.right);
+
+    const Response wobbling = render(1.0f, 0);
+    EXPECT_NE(wobbling.right, render(1.0f, shift).right);
+
+    // Same loop, only the output gain differs: the ratio is the wobble gain.
+    float lo = 2.0f, hi = 0.0f;
+    for (int n = 1; n < length; ++n)
+        if (std::fabs(still.right[static_cast<std::size_t>(n)]) > 1.0e-6f)
+        {
+            const float g = wobbling.right[static_cast<std::size_t>(n)] / still.right[static_cast<std::size_t>(n)];
+            lo = std::min(lo, g);
+            hi = std::max(hi, g);
+        }
+    EXPECT_GE(lo, 0.85f - 1.0e-4f);
+    EXPECT_LE(hi, 1.15f + 1.0e-4f);
+    EXPECT_LT(lo, 0.86f);
+    EXPECT_GT(hi, 1.14f);
+}
+
+} // namespace
