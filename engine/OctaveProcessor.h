@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace tarnoctave
 {
@@ -10,6 +12,18 @@ struct Complex
     float re = 0.0f;
     float im = 0.0f;
 };
+
+// 1/sqrt(v) without a square root or a division: the classic exponent-halving
+// bit trick and one Newton step (about 0.2 % worst-case error).
+inline float FastInvSqrt(float v)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits = 0x5F3759DFu - (bits >> 1);
+    float r0;
+    std::memcpy(&r0, &bits, sizeof r0);
+    return r0 * (1.5f - 0.5f * v * r0 * r0);
+}
 
 // One complex band-pass of the bank, with its double- and half-angle outputs.
 struct BandShifter
@@ -24,6 +38,8 @@ struct BandShifter
     void SetCoeffs(float centreHz, float rate, float bandwidthHz);
     void UpdateBoth(float x);
     void UpdateDownOnly(float x);
+    // Filter step and sign tracking as UpdateBoth, but only the octave-up output.
+    void UpdateUpOnly(float x);
 };
 
 struct OctaveGenerator
@@ -36,6 +52,7 @@ struct OctaveGenerator
     void Update(float x, int mode);
 };
 
+// 6:1 decimator (3:1 FIR, then a 2:1 half-band).
 struct Decimator2
 {
     float hist1[32] = {};
@@ -46,6 +63,7 @@ struct Decimator2
     float Process(const float* six);
 };
 
+// 1:6 interpolator (1:2, then 1:3 polyphase).
 struct Interpolator
 {
     float hist1[32] = {};
@@ -57,6 +75,7 @@ struct Interpolator
 };
 
 // Octave-down / octave-up / dual shifter working at a sixth of the rate.
+// Everything it passes comes out 5 samples late.
 struct OctaveProcessor
 {
     float sampleRate = 48000.0f;
@@ -79,7 +98,17 @@ struct OctaveProcessor
     float dry = 0.0f;
     float feedback = 0.0f;
 
+    // Clears everything and designs the band bank for the rate (mode 1, off).
+    void Prepare(float sampleRate);
+    // Forgets the fed-back wet signal; used when the octave is switched off.
+    void ClearFeedback();
     void Process(float inL, float inR, float fb, float& outL, float& outR);
 };
+
+static_assert(std::is_trivially_copyable_v<BandShifter>);
+static_assert(std::is_trivially_copyable_v<OctaveGenerator>);
+static_assert(std::is_trivially_copyable_v<Decimator2>);
+static_assert(std::is_trivially_copyable_v<Interpolator>);
+static_assert(std::is_trivially_copyable_v<OctaveProcessor>);
 
 } // namespace tarnoctave
