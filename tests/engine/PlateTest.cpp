@@ -1,0 +1,189 @@
+// Plate-specific checks; the shared contract suite covers silence,
+// finiteness at the extremes and restore-by-copy.
+#include "algorithms/Plate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+using fv1plate::Plate;
+
+std::unique_ptr<Plate> Make(float rate)
+{
+    auto algo = std::make_unique<Plate>();
+    algo->Init(rate);
+    return algo;
+}
+
+void RunSilence(Plate& algo, int samples)
+{
+    float l = 0.0f, r = 0.0f;
+    for (int i = 0; i < samples; ++i)
+        algo.Process(0.0f, 0.0f, l, r);
+}
+
+struct Response
+{
+    std::vector<float> l, r;
+};
+
+Response Impulse(Plate& algo, float inL, float inR, int samples)
+{
+    Response out;
+    for (int i = 0; i < samples; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        algo.Process(i == 0 ? inL : 0.0f, i == 0 ? inR : 0.0f, l, r);
+        out.l.push_back(l);
+        out.r.push_back(r);
+    }
+    return out;
+}
+
+// First non-zero sample after `from`.
+int FirstNonZero(const std::vector<float>& v, int from)
+{
+    for (std::size_t i = static_cast<std::size_t>(from); i < v.size(); ++i)
+        if (v[i] != 0.0f)
+            return static_cast<int>(i);
+    return -1;
+}
+
+double Energy(const std::vector<float>& v, std::size_t from, std::size_t to)
+{
+    double e = 0.0;
+    for (std::size_t i = from; i < to && i < v.size(); ++i)
+        e += static_cast<double>(v[i]) * v[i];
+    return e;
+}
+
+// Energy of the first difference against the energy: high for a bright signal.
+double Brightness(const std::vector<float>& v, std::size_t from, std::size_t to)
+{
+    double diff = 0.0;
+    for (std::size_t i = from + 1; i < to && i < v.size(); ++i)
+        diff += (static_cast<double>(v[i]) - v[i - 1]) * (static_cast<double>(v[i]) - v[i - 1]);
+    return diff / Energy(v, from, to);
+}
+
+// Right after Init the predelay is 10 ms, read after its write: 479 samples at
+// 48 kHz, 440 at 44.1 kHz. The diffusers and allpasses have a direct path, so
+// the same side arrives after the predelay alone. Left to right runs through
+// rings 3 and 4, both read after their write (tap - 1 each); right to left
+// through ring 6 (read before its write, tap) and ring 1 (after, tap - 1).
+TEST(Plate, FirstArrivalOnEveryInputOutputPair)
+{
+    struct Row { float rate; int leftToLeft, leftToRight, rightToRight, rightToLeft; };
+    const Row rows[] = {
+        {48000.0f, 479, 479 + 2104 - 1 + 1983 - 1, 479, 479 + 1972 + 2250 - 1},
+        {44100.0f, 440, 440 + 1933 - 1 + 1822 - 1, 440, 440 + 1811 + 2067 - 1},
+    };
+    for (const auto& row : rows)
+    {
+        auto left = Make(row.rate);
+        const auto fromLeft = Impulse(*left, 1.0f, 0.0f, 6000);
+        auto right = Make(row.rate);
+        const auto fromRight = Impulse(*right, 0.0f, 1.0f, 6000);
+        // Sample 0 of the driven side is the dry impulse.
+        EXPECT_EQ(FirstNonZero(fromLeft.l, 1), row.leftToLeft) << row.rate;
+        EXPECT_EQ(FirstNonZero(fromLeft.r, 0), row.leftToRight) << row.rate;
+        EXPECT_EQ(FirstNonZero(fromRight.r, 1), row.rightToRight) << row.rate;
+        EXPECT_EQ(FirstNonZero(fromRight.l, 0), row.rightToLeft) << row.rate;
+    }
+}
+
+// Tail energy between 1 and 1.5 s against the first 0.25 s, wet only.
+double TailRatio(float reverbTime, std::vector<float>* crossOut = nullptr)
+{
+    auto algo = Make(48000.0f);
+    algo->SetDryLevel(0.0f);
+    algo->SetWetLevel(1.0f);
+    algo->SetReverbTime(reverbTime);
+    RunSilence(*algo, 48000);
+    const auto out = Impulse(*algo, 1.0f, 0.0f, 72000);
+    if (crossOut)
+        *crossOut = out.r;
+    return Energy(out.l, 48000, 72000) / Energy(out.l, 0, 12000);
+}
+
+TEST(Plate, DecayZeroStopsTheRecirculation)
+{
+    std::vector<float> crossOpen, crossClosed;
+    const double open = TailRatio(1.0f, &crossOpen);
+    const double closed = TailRatio(0.0f, &crossClosed);
+    EXPECT_GT(open, 1e-2);
+    EXPECT_LT(closed, 1e-9);
+    // Without recirculation the left input never reaches the right output.
+    EXPECT_GT(Energy(crossOpen, 0, crossOpen.size()), 1e-2);
+    EXPECT_LT(Energy(crossClosed, 0, crossClosed.size()), 1e-30);
+}
+
+TEST(Plate, DampingDarkensTheTail)
+{
+    auto brightness = [](float damping) {
+        auto algo = Make(48000.0f);
+        algo->SetDryLevel(0.0f);
+        algo->SetReverbTime(0.9f);
+        algo->SetDamping(damping);
+        RunSilence(*algo, 24000);
+        const auto out = Impulse(*algo, 1.0f, 1.0f, 48000);
+        return Brightness(out.l, 12000, 48000);
+    };
+    const double open = brightness(0.0f);
+    const double dark = brightness(1.0f);
+    EXPECT_LT(dark, 0.25 * open);
+}
+
+// The two modulated taps are the only time-varying parts: with zero depth an
+// impulse sounds the same whenever it arrives.
+TEST(Plate, WithoutModulationTheResponseIsTimeInvariant)
+{
+    auto maxDifference = [](float depth) {
+        auto early = Make(48000.0f);
+        auto late = Make(48000.0f);
+        for (auto* algo : {early.get(), late.get()})
+        {
+            algo->SetLfoRate(1.0f);
+            algo->SetLfoDepth(depth);
+        }
+        RunSilence(*early, 96000);
+        RunSilence(*late, 96000 + 12345);
+        const auto a = Impulse(*early, 1.0f, -0.5f, 48000);
+        const auto b = Impulse(*late, 1.0f, -0.5f, 48000);
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < a.l.size(); ++i)
+            worst = std::fmax(worst, std::fmax(std::fabs(a.l[i] - b.l[i]), std::fabs(a.r[i] - b.r[i])));
+        return worst;
+    };
+    EXPECT_EQ(maxDifference(0.0f), 0.0f);
+    EXPECT_GT(maxDifference(1.0f), 1e-3f);
+}
+
+// The Init depth of 0.4 ms is already in samples: it sounds like the setter's
+// depth control at the same 0.4 ms (c^2 = 0.2), and unlike zero depth.
+TEST(Plate, InitialDepthIsInSamples)
+{
+    auto render = [](float depthControl) {
+        auto algo = Make(48000.0f);
+        if (depthControl >= 0.0f)
+            algo->SetLfoDepth(depthControl);
+        return Impulse(*algo, 1.0f, 1.0f, 48000);
+    };
+    const auto initial = render(-1.0f);
+    auto maxDifference = [&](const Response& other) {
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < initial.l.size(); ++i)
+            worst = std::fmax(worst, std::fmax(std::fabs(initial.l[i] - other.l[i]), std::fabs(initial.r[i] - other.r[i])));
+        return worst;
+    };
+    EXPECT_LT(maxDifference(render(std::sqrt(0.2f))), 1e-5f);
+    EXPECT_GT(maxDifference(render(0.0f)), 1e-3f);
+}
+
+} // namespace
