@@ -1,0 +1,84 @@
+#pragma once
+
+#include "EnginePresetManager.h"
+#include "OctaveProcessor.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace corvane
+{
+
+// List index (parameters, presets, editor) -> presets::Preset (engine order).
+inline constexpr std::int32_t kUiAlgoToPreset[13] = {1, 3, 2, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// One engine's settings, filled once per block by the processor.
+struct SlotParams
+{
+    std::int32_t algo = 0;
+    float decay = 0.5f;
+    float pot1 = 0.5f;
+    float pot2 = 0.5f;
+    float wet = 0.5f;
+    float dry = 1.0f;
+    float predelay = 0.0f;
+    float damping = 0.5f;
+    float lowcut = 0.0f;
+    float highcut = 0.0f;
+    float tail = 0.5f;
+    float pan = 0.5f;
+    bool enable = true;
+    float ext_feedback = 0.45f;
+    float ext_lowend = 0.8f;
+    bool oct_enable = false;
+    std::int32_t oct_mode = 1;
+    float oct_level = 0.5f;
+    float oct_dry = 1.0f;
+    float oct_feedback = 0.0f;
+};
+
+// One reverb engine: thirteen algorithm objects, the switching manager and the octave stage.
+class CorvaneSlot
+{
+public:
+    void Init(float sampleRate);
+    void SetSpillover(bool on, float fadeMs, float tailMs);
+    void UpdateParams(const SlotParams& p);
+    void Process(float inL, float inR, float& outL, float& outR);
+
+    float sampleRate = 48000.0f;
+    SlotParams params;
+    bool spillover = true;
+    float dry = 1.0f;
+    float wet = 0.5f;
+    // Zero-filled storage holding one algorithm object each, in presets::Preset order.
+    std::array<std::unique_ptr<unsigned char[]>, presets::kNumPresets> algorithms;
+    presets::PresetManager presetManager;
+    tarnoctave::OctaveProcessor octaveProcessor;
+    float lastWetMono = 0.0f;
+
+private:
+    template <typename Algo>
+    Algo* Construct(int preset);
+};
+
+// The whole audio path: two slots in parallel or series, balance, master level and bypass.
+class CorvaneEngine
+{
+public:
+    void Init(float sampleRate);
+    void SetSpillover(bool on, float fadeMs, float tailMs);
+    void Process(float inL, float inR, float& outL, float& outR);
+
+    float sampleRate = 48000.0f;
+    std::int32_t routing = 0;
+    bool masterBypass = false;
+    float masterLevel = 1.0f;
+    bool spillover = true;
+    CorvaneSlot slotA;
+    CorvaneSlot slotB;
+    float smoothedPan[2] = {0.5f, 0.5f};
+};
+
+} // namespace corvane

@@ -1,0 +1,361 @@
+#include "EnginePresetManager.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace presets
+{
+namespace
+{
+constexpr float kTwoPi = 6.283185307f;
+constexpr std::int32_t kMaxReadDistance = static_cast<std::int32_t>(kCaptureSamples) - 2;
+constexpr std::int32_t kSpillCounterEnd = static_cast<std::int32_t>(kCaptureSamples) - 8;
+
+float Square(float x) { return x * x; }
+} // namespace
+
+template <typename Fn>
+void PresetManager::ForEachAlgorithm(Fn&& fn)
+{
+    fn(*static_cast<fv1cathedral::Cathedral*>(algos[Cathedral]));
+    fn(*static_cast<fv1spring::Spring*>(algos[Spring]));
+    fn(*static_cast<fv1ephemeral::Ephemeral*>(algos[Ephemeral]));
+    fn(*static_cast<fv1plate::Plate*>(algos[Plate]));
+    fn(*static_cast<fv1cloud::Cloud*>(algos[Cloud]));
+    fn(*static_cast<fv1room::Room*>(algos[Room]));
+    fn(*static_cast<fv1infinity::Infinity*>(algos[Infinity]));
+    fn(*static_cast<fv1hall::Hall*>(algos[Hall]));
+    fn(*static_cast<fv1spiral::Spiral*>(algos[Spiral]));
+    fn(*static_cast<fv1expand::Expand*>(algos[Expand]));
+    fn(*static_cast<fv1modulation::Modulation*>(algos[Modulation]));
+    fn(*static_cast<fv1divided::Divided*>(algos[Divided]));
+    if (auto* bloom = GetBloom())
+        fn(*bloom);
+}
+
+void PresetManager::Init(float rate, fv1cathedral::Cathedral* cathedral, fv1spring::Spring* spring,
+    fv1ephemeral::Ephemeral* ephemeral, fv1plate::Plate* plate, fv1cloud::Cloud* cloud, fv1room::Room* room,
+    fv1infinity::Infinity* infinity, fv1hall::Hall* hall, fv1spiral::Spiral* spiral, fv1expand::Expand* expand,
+    fv1modulation::Modulation* modulation, fv1divided::Divided* divided, fv1bloom::Bloom* bloom, float tailMs)
+{
+    void* const pointers[kNumPresets] = {cathedral, spring, ephemeral, plate, cloud, room, infinity, hall, spiral,
+        expand, modulation, divided, bloom};
+    std::memcpy(algos, pointers, sizeof(algos));
+    sampleRate = rate;
+
+    current = Cathedral;
+    target = Cathedral;
+    switchGain = 1.0f;
+    fadeInStep = 1.0f / (tailMs * 0.001f * rate);
+    fadeOutStep = 1.0f / (0.08f * rate);
+    dry = 1.0f;
+    spillMode = 1;
+    spillFadeMs = 80.0f;
+    spillTailMs = tailMs;
+
+    // The capture rings are allocated once and live as long as the manager.
+    if (!captureL)
+        captureL = std::make_unique<CaptureRing>();
+    if (!captureR)
+        captureR = std::make_unique<CaptureRing>();
+    captureL->Clear();
+    captureR->Clear();
+
+    spillGain = 0.0f;
+    spillTailMul = std::pow(0.001f, 1.0f / (tailMs * 0.001f * rate));
+    fastMul = std::pow(0.001f, 1.0f / (0.06f * rate));
+    spillCounter = 0;
+    loopPhase = 0.0f;
+    spillRamp = 0.0f;
+    spillOutL = 0.0f;
+    spillOutR = 0.0f;
+    spillMul = spillTailMul;
+    captureValid = false;
+    bypassMul = 0.0f;
+    bypassEnv = 0.0f;
+    silentCount = 0;
+    gateEnv = 0.0f;
+    gateGain = 0.0f;
+    lowCutParam = 0.0f;
+    highCutParam = 0.0f;
+    lowCutTarget = std::exp(-kTwoPi * 20.0f / rate);
+    highCutTarget = std::exp(-kTwoPi * 20000.0f / rate);
+    lowCutSmooth.Prepare(0.03f, rate, lowCutTarget);
+    highCutSmooth.Prepare(0.03f, rate, highCutTarget);
+    lowCutState[0] = lowCutState[1] = 0.0f;
+    highCutState[0] = highCutState[1] = 0.0f;
+    active = true;
+    tailParam = 0.0f;
+    tailSamples = 0.0f;
+    bypassTailGain = 0.0f;
+    tailMul = 0.0f;
+
+    SnapshotPristine();
+}
+
+void PresetManager::SnapshotPristine()
+{
+    pristine.resize(kSnapshotBytes, 0);
+    for (int p = 0; p < kNumPresets; ++p)
+        if (algos[p] != nullptr)
+            std::memcpy(pristine.data() + SnapshotOffset(p), algos[p], kStateBytes[p]);
+}
+
+void PresetManager::Restore(std::int32_t p)
+{
+    if (p < 0 || p >= kNumPresets || pristine.empty() || algos[p] == nullptr)
+        return;
+    std::memcpy(algos[p], pristine.data() + SnapshotOffset(p), kStateBytes[p]);
+}
+
+void PresetManager::ApplyPots(float decay, float pot1, float pot2)
+{
+    ForEachAlgorithm([=](auto& a) {
+        a.SetReverbTime(decay);
+        a.SetLfoRate(pot1);
+        a.SetLfoDepth(pot2);
+    });
+}
+
+void PresetManager::SetDryLevel(float x)
+{
+    dry = x;
+    ForEachAlgorithm([x](auto& a) { a.SetDryLevel(x); });
+}
+
+void PresetManager::SetWetLevel(float x)
+{
+    ForEachAlgorithm([x](auto& a) { a.SetWetLevel(x); });
+}
+
+void PresetManager::SetPredelay(float x)
+{
+    ForEachAlgorithm([x](auto& a) { a.SetPredelay(x); });
+}
+
+void PresetManager::SetDamping(float x)
+{
+    ForEachAlgorithm([x](auto& a) { a.SetDamping(x); });
+}
+
+void PresetManager::SetActive(bool on)
+{
+    if (active == on)
+        return;
+    active = on;
+
+    if (on)
+    {
+        // A still-sounding tail hands over without a jump; otherwise fade in from silence.
+        switchGain = bypassTailGain > 0.0f ? std::min(switchGain, std::sqrt(bypassTailGain)) : 0.0f;
+        bypassTailGain = 0.0f;
+        return;
+    }
+
+    captureValid = false;
+    if (tailSamples > 0.0f)
+    {
+        bypassTailGain = 1.0f;
+        bypassMul = tailMul;
+        bypassEnv = 1.0f;
+    }
+    else
+    {
+        bypassTailGain = 0.0f;
+        if (spillGain > 0.0f)
+            spillGain = 0.0f;
+        Restore(current);
+    }
+}
+
+void PresetManager::ProcessOne(Preset p, float inL, float inR, float& outL, float& outR)
+{
+    switch (p)
+    {
+        case Cathedral: static_cast<fv1cathedral::Cathedral*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Spring: static_cast<fv1spring::Spring*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Ephemeral: static_cast<fv1ephemeral::Ephemeral*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Plate: static_cast<fv1plate::Plate*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Cloud: static_cast<fv1cloud::Cloud*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Room: static_cast<fv1room::Room*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Infinity: static_cast<fv1infinity::Infinity*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Hall: static_cast<fv1hall::Hall*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Spiral: static_cast<fv1spiral::Spiral*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Expand: static_cast<fv1expand::Expand*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Modulation: static_cast<fv1modulation::Modulation*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Divided: static_cast<fv1divided::Divided*>(algos[p])->Process(inL, inR, outL, outR); return;
+        case Bloom:
+            if (auto* bloom = GetBloom())
+            {
+                bloom->Process(inL, inR, outL, outR);
+                return;
+            }
+            break;
+        default: break;
+    }
+    outL = inL;
+    outR = inR;
+}
+
+void PresetManager::Process(float inL, float inR, float& outL, float& outR)
+{
+    const std::int32_t loopLength = static_cast<std::int32_t>(sampleRate);
+
+    // Spillover: switch at once; the old algorithm's last second keeps playing as a loop.
+    if (active && spillMode == 2 && current != target)
+    {
+        if (captureValid)
+        {
+            spillGain = Square(switchGain);
+            spillMul = spillTailMul;
+            spillCounter = 0;
+            loopPhase = 0.0f;
+            spillRamp = 0.0f;
+            spillOutL = 0.0f;
+            spillOutR = 0.0f;
+        }
+        else
+        {
+            spillMul = fastMul;
+        }
+        const std::int32_t old = current;
+        current = target;
+        if (old != current)
+            Restore(old);
+        switchGain = 0.0f;
+    }
+
+    // Input gate: only what enters the reverb is gated, never the dry path.
+    const float peak = std::max(std::fabs(inL), std::fabs(inR));
+    gateEnv += (peak > gateEnv ? 0.005f : 0.0002f) * (peak - gateEnv);
+    float gateTarget;
+    if (gateEnv >= 0.0001f)
+        gateTarget = 1.0f;
+    else if (gateEnv <= 0.000025f)
+        gateTarget = 0.0f;
+    else
+        gateTarget = (gateEnv - 0.000025f) * 13333.334f;
+    gateGain += (gateTarget > gateGain ? 0.02f : 0.00008f) * (gateTarget - gateGain);
+    const float gL = gateGain * inL;
+    const float gR = gateGain * inR;
+
+    ProcessOne(static_cast<Preset>(current), gL, gR, outL, outR);
+    outL += dry * (inL - gL);
+    outR += dry * (inR - gR);
+
+    // Crossfade: fade the old algorithm out, switch, then fade the new one in.
+    if (active && spillMode != 2 && current != target)
+    {
+        switchGain -= fadeOutStep;
+        if (switchGain <= 0.0f)
+        {
+            switchGain = 0.0f;
+            const std::int32_t old = current;
+            current = target;
+            Restore(old);
+        }
+    }
+    else if (switchGain < 1.0f)
+    {
+        switchGain = std::min(switchGain + fadeInStep, 1.0f);
+    }
+
+    if (switchGain < 1.0f)
+    {
+        const float g = Square(switchGain);
+        outL = g * outL + (1.0f - g) * dry * inL;
+        outR = g * outR + (1.0f - g) * dry * inR;
+    }
+
+    // Wet trim, low cut (one-pole high-pass) and high cut (one-pole low-pass).
+    const float a = lowCutSmooth.Step(lowCutTarget);
+    const float b = highCutSmooth.Step(highCutTarget);
+    const float trim = kWetTrim[current];
+    const float w[2] = {trim * (outL - dry * inL), trim * (outR - dry * inR)};
+    float y[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowCutState[ch] = a * lowCutState[ch] + (1.0f - a) * w[ch];
+        const float h = w[ch] - lowCutState[ch];
+        highCutState[ch] = b * highCutState[ch] + (1.0f - b) * h;
+        y[ch] = highCutState[ch];
+    }
+    outL = dry * inL + y[0];
+    outR = dry * inR + y[1];
+
+    // The capture holds only the filtered wet signal, never the spill itself.
+    if (captureL && captureR)
+    {
+        captureL->write(y[0]);
+        captureR->write(y[1]);
+        captureValid = true;
+    }
+
+    if (spillGain > 0.0f)
+    {
+        const float length = static_cast<float>(loopLength);
+        loopPhase += 1.0f;
+        if (loopPhase >= length)
+            loopPhase -= length;
+        float p2 = loopPhase + 0.5f * length;
+        if (p2 >= length)
+            p2 -= length;
+
+        // Two heads half a loop apart, cross-faded so the seam is never heard.
+        const float window = 1.0f - std::fabs(2.0f * loopPhase / length - 1.0f);
+        const float base = static_cast<float>(spillCounter + loopLength);
+        const float dA = fv1::ClampPos(base - loopPhase, 2.0f, static_cast<float>(kMaxReadDistance));
+        const float dB = fv1::ClampPos(base - p2, 2.0f, static_cast<float>(kMaxReadDistance));
+        const float sL = window * captureL->readLinear(dA) + (1.0f - window) * captureL->readLinear(dB);
+        const float sR = window * captureR->readLinear(dA) + (1.0f - window) * captureR->readLinear(dB);
+        spillOutL += (sL - spillOutL) * 0.5f;
+        spillOutR += (sR - spillOutR) * 0.5f;
+
+        if (spillRamp < 1.0f)
+            spillRamp = std::min(spillRamp + 0.00390625f, 1.0f);
+
+        // Stop before the capture overwrites the recording, with a short fade first.
+        spillGain *= spillMul;
+        const std::int32_t limit = kSpillCounterEnd - loopLength;
+        if (spillCounter >= limit - static_cast<std::int32_t>(0.1f * sampleRate))
+            spillGain *= fastMul;
+        spillCounter += 1;
+        if (spillGain < 0.001f || spillCounter >= limit)
+            spillGain = 0.0f;
+
+        outL += spillGain * spillRamp * spillOutL;
+        outR += spillGain * spillRamp * spillOutR;
+    }
+}
+
+void PresetManager::ProcessBypassTail(float& outL, float& outR)
+{
+    float oL = 0.0f, oR = 0.0f;
+    Process(0.0f, 0.0f, oL, oR);
+    bypassTailGain *= bypassMul;
+
+    const float level = bypassTailGain * (std::fabs(oL) + std::fabs(oR));
+    bypassEnv += (level > bypassEnv ? 0.2f : 0.001f) * (level - bypassEnv);
+    if (bypassEnv < 0.0001f)
+        ++silentCount;
+    else
+        silentCount = 0;
+
+    if (bypassTailGain >= 0.001f && silentCount <= static_cast<std::uint32_t>(sampleRate * 0.05f))
+    {
+        outL = oL * bypassTailGain;
+        outR = oR * bypassTailGain;
+        return;
+    }
+
+    // The tail has ended: reset the algorithm so the next enable starts clean.
+    bypassTailGain = 0.0f;
+    if (spillGain > 0.0f)
+        spillGain = 0.0f;
+    Restore(current);
+    captureValid = false;
+    outL = 0.0f;
+    outR = 0.0f;
+}
+
+} // namespace presets

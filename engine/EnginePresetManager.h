@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Algorithms.h"
+#include "DelayRing.h"
+#include "Filters.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace presets
+{
+
+// Order of the algorithm objects everywhere inside the engine.
+enum Preset : std::int32_t
+{
+    Cathedral = 0,
+    Spring,
+    Ephemeral,
+    Plate,
+    Cloud,
+    Room,
+    Infinity,
+    Hall,
+    Spiral,
+    Expand,
+    Modulation,
+    Divided,
+    Bloom,
+    kNumPresets
+};
+
+// Byte size of each algorithm object: a restore copies exactly this much.
+inline constexpr std::uint32_t kStateBytes[kNumPresets] = {
+    sizeof(fv1cathedral::Cathedral), sizeof(fv1spring::Spring), sizeof(fv1ephemeral::Ephemeral),
+    sizeof(fv1plate::Plate), sizeof(fv1cloud::Cloud), sizeof(fv1room::Room), sizeof(fv1infinity::Infinity),
+    sizeof(fv1hall::Hall), sizeof(fv1spiral::Spiral), sizeof(fv1expand::Expand),
+    sizeof(fv1modulation::Modulation), sizeof(fv1divided::Divided), sizeof(fv1bloom::Bloom),
+};
+
+// Per-algorithm wet trim that evens out the loudness of the thirteen voices.
+inline constexpr float kWetTrim[kNumPresets] = {
+    0.578f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.735f, 0.536f, 0.474f, 0.833f, 0.669f, 0.453f, 1.0f,
+};
+
+constexpr std::size_t SnapshotOffset(int preset)
+{
+    std::size_t offset = 0;
+    for (int i = 0; i < preset; ++i)
+        offset += kStateBytes[i];
+    return offset;
+}
+
+inline constexpr std::size_t kSnapshotBytes = SnapshotOffset(kNumPresets);
+
+// Capture of this engine's wet output: long enough for a spill loop of about 86 s at 48 kHz.
+inline constexpr std::size_t kCaptureSamples = 4194304;
+using CaptureRing = fv1::DelayRing<kCaptureSamples>;
+
+// Runs one engine's current algorithm with crossfaded or spilled-over changes,
+// an input gate, wet trim and filters, and the bypass tail of a disabled engine.
+class PresetManager
+{
+public:
+    void Init(float sampleRate, fv1cathedral::Cathedral*, fv1spring::Spring*, fv1ephemeral::Ephemeral*,
+        fv1plate::Plate*, fv1cloud::Cloud*, fv1room::Room*, fv1infinity::Infinity*, fv1hall::Hall*,
+        fv1spiral::Spiral*, fv1expand::Expand*, fv1modulation::Modulation*, fv1divided::Divided*,
+        fv1bloom::Bloom*, float tailMs);
+    void SnapshotPristine();
+
+    void ApplyPots(float decay, float pot1, float pot2);
+    void SetDryLevel(float x);
+    void SetWetLevel(float x);
+    void SetPredelay(float x);
+    void SetDamping(float x);
+    void SetActive(bool on);
+
+    void Process(float inL, float inR, float& outL, float& outR);
+    void ProcessBypassTail(float& outL, float& outR);
+    void ProcessOne(Preset p, float inL, float inR, float& outL, float& outR);
+
+    fv1bloom::Bloom* GetBloom() const { return static_cast<fv1bloom::Bloom*>(algos[Bloom]); }
+
+    // Fields are written directly by the slot (spill times, filter targets, tail settings).
+    void* algos[kNumPresets] = {};
+    float sampleRate = 48000.0f;
+    std::vector<unsigned char> pristine;
+    std::int32_t current = Cathedral;
+    std::int32_t target = Cathedral;
+    float switchGain = 1.0f;
+    float fadeInStep = 0.0f;
+    float fadeOutStep = 0.0f;
+    float dry = 1.0f;
+    std::int32_t spillMode = 1;
+    float spillFadeMs = 80.0f;
+    float spillTailMs = 80.0f;
+    std::unique_ptr<CaptureRing> captureL;
+    std::unique_ptr<CaptureRing> captureR;
+    float spillGain = 0.0f;
+    float spillTailMul = 0.0f;
+    float fastMul = 0.0f;
+    std::int32_t spillCounter = 0;
+    float loopPhase = 0.0f;
+    float spillRamp = 0.0f;
+    float spillOutL = 0.0f;
+    float spillOutR = 0.0f;
+    float spillMul = 0.0f;
+    bool captureValid = false;
+    float bypassMul = 0.0f;
+    float bypassEnv = 0.0f;
+    std::uint32_t silentCount = 0;
+    float gateEnv = 0.0f;
+    float gateGain = 0.0f;
+    float lowCutParam = 0.0f;
+    float highCutParam = 0.0f;
+    float lowCutTarget = 0.0f;
+    float highCutTarget = 0.0f;
+    fv1::Smoother lowCutSmooth;
+    fv1::Smoother highCutSmooth;
+    float lowCutState[2] = {};
+    float highCutState[2] = {};
+    bool active = true;
+    float tailParam = 0.0f;
+    float tailSamples = 0.0f;
+    float bypassTailGain = 0.0f;
+    float tailMul = 0.0f;
+
+private:
+    void Restore(std::int32_t p);
+
+    // Calls fn on every algorithm object in Preset order (Bloom only when present).
+    template <typename Fn>
+    void ForEachAlgorithm(Fn&& fn);
+};
+
+} // namespace presets

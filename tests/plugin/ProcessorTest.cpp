@@ -1,0 +1,275 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+void setParam(CorvaneAudioProcessor& p, const juce::String& id, float realValue)
+{
+    auto* param = p.apvts.getParameter(id);
+    ASSERT_NE(param, nullptr) << id;
+    param->setValueNotifyingHost(param->convertTo0to1(realValue));
+}
+
+float rawValue(CorvaneAudioProcessor& p, const juce::String& id)
+{
+    return p.apvts.getRawParameterValue(id)->load();
+}
+
+TEST(Processor, ParameterLayoutInHostOrder)
+{
+    CorvaneAudioProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ(params.size(), 45);
+
+    const char* suffixes[] = {"enable", "algo", "decay", "pot1", "pot2", "wet", "dry", "predelay", "damping", "lowcut",
+        "highcut", "pan", "ext_feedback", "ext_lowend", "oct_enable", "oct_mode", "oct_level", "oct_dry", "oct_feedback"};
+    const char* globals[] = {"routing", "spillover", "spill_fade_in", "spill_tail_ms", "midi_channel", "master_bypass",
+        "master_level"};
+    int index = 0;
+    for (const char* prefix : {"a_", "b_"})
+        for (const char* suffix : suffixes)
+        {
+            auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(params[index++]);
+            ASSERT_NE(withId, nullptr);
+            EXPECT_EQ(withId->paramID, juce::String(prefix) + suffix);
+        }
+    for (const char* id : globals)
+        EXPECT_EQ(dynamic_cast<juce::AudioProcessorParameterWithID*>(params[index++])->paramID, juce::String(id));
+
+    EXPECT_EQ(p.apvts.getParameter("a_pot1")->getName(100), "Rev A Pot 1");
+    EXPECT_EQ(p.apvts.getParameter("b_predelay")->getName(100), "Rev B Pre-Delay");
+    EXPECT_EQ(p.apvts.getParameter("spill_tail_ms")->getName(100), "Spillover Tail Drain");
+
+    // Defaults: Spring on A, Cathedral on B, both on, parallel.
+    EXPECT_EQ(rawValue(p, "a_algo"), 0.0f);
+    EXPECT_EQ(rawValue(p, "b_algo"), 3.0f);
+    EXPECT_EQ(rawValue(p, "a_enable"), 1.0f);
+    EXPECT_EQ(rawValue(p, "routing"), 0.0f);
+    EXPECT_FLOAT_EQ(rawValue(p, "a_ext_feedback"), 0.45f);
+    EXPECT_EQ(rawValue(p, "spill_fade_in"), 80.0f);
+    EXPECT_EQ(rawValue(p, "spill_tail_ms"), 800.0f);
+    EXPECT_EQ(rawValue(p, "master_level"), 1.0f);
+    EXPECT_EQ(rawValue(p, "b_oct_mode"), 1.0f);
+    EXPECT_EQ(CorvaneAudioProcessor::midiChannelNames.size(), 17);
+    EXPECT_EQ(CorvaneAudioProcessor::midiChannelNames[16], "Channel 16");
+}
+
+TEST(Processor, FixedAnswers)
+{
+    CorvaneAudioProcessor p;
+    EXPECT_EQ(p.getName(), "Corvane Reverb");
+    EXPECT_EQ(p.getTailLengthSeconds(), 10.0);
+    EXPECT_TRUE(p.acceptsMidi());
+    EXPECT_FALSE(p.producesMidi());
+    EXPECT_FALSE(p.isMidiEffect());
+    EXPECT_EQ(p.getNumPrograms(), 1);
+    EXPECT_EQ(p.getCurrentProgram(), 0);
+    EXPECT_EQ(p.getProgramName(0), juce::String());
+    EXPECT_EQ(CorvaneAudioProcessor::getPot1Label(6), "FREEZE");
+    EXPECT_EQ(CorvaneAudioProcessor::getPot2Label(12), "MOD");
+    EXPECT_EQ(CorvaneAudioProcessor::getPot1Label(0), "MOD RATE");
+    EXPECT_EQ(CorvaneAudioProcessor::getPot2Label(-1), "MOD DEPTH");
+    EXPECT_EQ(CorvaneAudioProcessor::getPot2Label(13), "MOD DEPTH");
+}
+
+TEST(Processor, BusLayouts)
+{
+    CorvaneAudioProcessor p;
+    using Set = juce::AudioChannelSet;
+    struct Row { Set in, out; bool ok; };
+    const Row rows[] = {
+        {Set::stereo(), Set::stereo(), true}, {Set::mono(), Set::mono(), true},
+        {Set::mono(), Set::stereo(), false}, {Set::stereo(), Set::mono(), false},
+        {Set::disabled(), Set::stereo(), false}, {Set::create5point1(), Set::create5point1(), false},
+    };
+    for (const auto& r : rows)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(r.in);
+        layout.outputBuses.add(r.out);
+        EXPECT_EQ(p.isBusesLayoutSupported(layout), r.ok) << r.in.getDescription() << " -> " << r.out.getDescription();
+    }
+}
+
+// A host may hand the processor channel counts its own layout check would refuse
+// (a mono device feeding a stereo output): this one accepts any layout.
+struct AnyLayoutProcessor : CorvaneAudioProcessor
+{
+    bool isBusesLayoutSupported(const BusesLayout&) const override { return true; }
+};
+
+class RenderFixture : public ::testing::Test
+{
+protected:
+    void prepare(int ins, int outs)
+    {
+        processor.setPlayConfigDetails(ins, outs, 48000.0, 256);
+        ASSERT_EQ(processor.getTotalNumInputChannels(), ins);
+        ASSERT_EQ(processor.getTotalNumOutputChannels(), outs);
+        processor.prepareToPlay(48000.0, 256);
+    }
+
+    AnyLayoutProcessor processor;
+    juce::MidiBuffer midi;
+};
+
+TEST_F(RenderFixture, MasterBypassPassesInputExactly)
+{
+    prepare(2, 2);
+    setParam(processor, "master_bypass", 1.0f);
+    setParam(processor, "master_level", 0.3f);
+    juce::AudioBuffer<float> buffer(2, 512);
+    for (int i = 0; i < 512; ++i)
+    {
+        buffer.setSample(0, i, std::sin(0.01f * i));
+        buffer.setSample(1, i, std::cos(0.02f * i));
+    }
+    juce::AudioBuffer<float> copy(buffer);
+    processor.processBlock(buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(buffer.getSample(ch, i), copy.getSample(ch, i));
+}
+
+TEST_F(RenderFixture, MonoInputFeedsBothEngines)
+{
+    prepare(1, 2);
+    // Dry only on both engines: the input reaches both outputs unchanged.
+    for (const char* prefix : {"a_", "b_"})
+        setParam(processor, juce::String(prefix) + "wet", 0.0f);
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    for (int i = 0; i < 256; ++i)
+        buffer.setSample(0, i, 0.25f);
+    buffer.setSample(1, 10, 99.0f); // an output-only channel starts cleared
+    processor.processBlock(buffer, midi);
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_NEAR(buffer.getSample(0, i), 0.25f, 1e-6f) << i;
+        ASSERT_NEAR(buffer.getSample(1, i), 0.25f, 1e-6f) << i;
+    }
+}
+
+TEST_F(RenderFixture, MonoOutputGetsTheLeftResult)
+{
+    prepare(1, 1);
+    setParam(processor, "master_level", 0.5f);
+    for (const char* prefix : {"a_", "b_"})
+        setParam(processor, juce::String(prefix) + "wet", 0.0f);
+    juce::AudioBuffer<float> buffer(1, 128);
+    for (int i = 0; i < 128; ++i)
+        buffer.setSample(0, i, 0.5f);
+    processor.processBlock(buffer, midi);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_NEAR(buffer.getSample(0, i), 0.25f, 1e-6f);
+}
+
+TEST_F(RenderFixture, BlockTransfersParametersEvenWhenEmpty)
+{
+    prepare(2, 2);
+    juce::AudioBuffer<float> empty(2, 0);
+    setParam(processor, "routing", 1.0f);
+    setParam(processor, "master_level", 1.5f);
+    setParam(processor, "master_bypass", 1.0f);
+    processor.processBlock(empty, midi);
+    EXPECT_EQ(processor.engine.routing, 1);
+    EXPECT_EQ(processor.engine.masterLevel, 1.5f);
+    EXPECT_TRUE(processor.engine.masterBypass);
+    setParam(processor, "routing", 0.0f);
+    processor.processBlock(empty, midi);
+    EXPECT_EQ(processor.engine.routing, 0);
+
+    // The spill tail time becomes the engines' normalised bypass tail.
+    struct Row { bool spill; float ms; float tail; };
+    const Row rows[] = {{true, 500, 0.01f}, {true, 800, 0.15689f}, {true, 10000, 1.0f}, {false, 800, 0.0f}, {false, 10000, 0.0f}};
+    for (const auto& r : rows)
+    {
+        setParam(processor, "spillover", r.spill ? 1.0f : 0.0f);
+        setParam(processor, "spill_tail_ms", r.ms);
+        processor.processBlock(empty, midi);
+        EXPECT_NEAR(processor.engine.slotA.params.tail, r.tail, 1e-4f) << r.ms;
+        EXPECT_NEAR(processor.engine.slotB.params.tail, r.tail, 1e-4f) << r.ms;
+    }
+}
+
+TEST_F(RenderFixture, NoOutputChannelsStillRuns)
+{
+    prepare(0, 0);
+    juce::AudioBuffer<float> none(0, 64);
+    processor.processBlock(none, midi);
+    SUCCEED();
+}
+
+TEST(ProcessorState, RoundTrip)
+{
+    CorvaneAudioProcessor source;
+    setParam(source, "a_decay", 0.123f);
+    setParam(source, "b_algo", 12.0f);
+    setParam(source, "spill_tail_ms", 4500.0f);
+    setParam(source, "master_level", 1.75f);
+    juce::MemoryBlock blob;
+    source.getStateInformation(blob);
+
+    CorvaneAudioProcessor target;
+    target.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    for (auto* param : source.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*>(param)->paramID;
+        EXPECT_EQ(rawValue(target, id), rawValue(source, id)) << id;
+    }
+}
+
+TEST(ProcessorState, BadBlobsChangeNothingUnsafe)
+{
+    auto blobFromXml = [](const juce::String& xmlText) {
+        juce::MemoryBlock mb;
+        if (auto xml = juce::parseXML(xmlText))
+            juce::AudioProcessor::copyXmlToBinary(*xml, mb);
+        return mb;
+    };
+
+    juce::MemoryBlock truncated;
+    {
+        CorvaneAudioProcessor p;
+        p.getStateInformation(truncated);
+        truncated.setSize(truncated.getSize() / 2);
+    }
+    juce::MemoryBlock garbage;
+    for (int i = 0; i < 1000; ++i)
+        garbage.append("\x13\x37\xff\x00", 4);
+
+    const juce::MemoryBlock blobs[] = {
+        juce::MemoryBlock(),
+        garbage,
+        truncated,
+        blobFromXml("<Other><PARAM id=\"a_decay\" value=\"0.9\"/></Other>"),
+        blobFromXml("<Parameters><PARAM id=\"no_such\" value=\"0.9\"/></Parameters>"),
+        blobFromXml("<Parameters><PARAM id=\"master_level\" value=\"nan\"/><PARAM id=\"a_wet\" value=\"inf\"/></Parameters>"),
+        blobFromXml("<Parameters><PARAM id=\"master_level\" value=\"banana\"/></Parameters>"),
+    };
+    for (const auto& blob : blobs)
+    {
+        CorvaneAudioProcessor p;
+        setParam(p, "a_decay", 0.25f);
+        setParam(p, "master_level", 1.5f);
+        p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        EXPECT_FLOAT_EQ(rawValue(p, "a_decay"), 0.25f);
+        EXPECT_FLOAT_EQ(rawValue(p, "master_level"), 1.5f);
+        EXPECT_FLOAT_EQ(rawValue(p, "a_wet"), 0.5f);
+    }
+
+    // Valid values in an otherwise odd blob are taken; out-of-range ones are clamped.
+    CorvaneAudioProcessor p;
+    const auto blob = blobFromXml(
+        "<Parameters><PARAM id=\"a_decay\" value=\"0.75\"/><PARAM id=\"master_level\" value=\"7\"/>"
+        "<PARAM id=\"bogus\" value=\"1\"/></Parameters>");
+    p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_FLOAT_EQ(rawValue(p, "a_decay"), 0.75f);
+    EXPECT_EQ(rawValue(p, "master_level"), 2.0f);
+}
+
+} // namespace
