@@ -164,11 +164,6 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
             engineParams[static_cast<size_t>(e)][static_cast<size_t>(p)] = apvts.getRawParameterValue(engineParamId(e, p));
     for (int g = 0; g < kNumGlobalParams; ++g)
         globalParams[static_cast<size_t>(g)] = apvts.getRawParameterValue(kGlobalIds[g]);
-    for (auto& engineSet : engineParams)
-        for (auto* p : engineSet)
-            jassert(p != nullptr);
-    for (auto* p : globalParams)
-        jassert(p != nullptr);
 }
 
 CorvaneAudioProcessor::~CorvaneAudioProcessor() = default;

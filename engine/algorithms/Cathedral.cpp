@@ -156,7 +156,7 @@ void Cathedral::SetPredelay(float x) { predelayTarget = fv1::PredelaySamples(x, 
 void Cathedral::SetDamping(float x) { dampingTarget = fv1::Clamp01(x); }
 
 // Every ring read below clamps its position to the ring (linear [0, N - 2],
-// cubic [1, N - 4]); those are exactly the spec's clamps for each read.
+// cubic [1, N - 4]), which is all the clamping each read needs.
 void Cathedral::Process(float inL, float inR, float& outL, float& outR)
 {
     // smoothers

@@ -10,15 +10,14 @@
 namespace fv1cathedral
 {
 
-// The large, slowly modulated stereo reverb (Part 1.106). A per-channel
+// The large, slowly modulated stereo reverb. A per-channel
 // predelay feeds a four-stage diffuser into a figure-of-eight tank of two
 // cross-coupled loops, and a feed-forward early branch whose rings supply
 // four output taps per side.
 //
-// Plain data: members in the order of the spec's table, all public so the
-// layout and the computed lengths can be checked. The default initialisers
-// are the constructor of the spec (rings zero, allpasses at length 1 and
-// coefficient 0.5, everything else a 48 kHz state); Init sets every field again.
+// Plain data, all public so the layout and the computed lengths can be
+// checked. The default initialisers give a 48 kHz state (rings zero,
+// allpasses at length 1 and coefficient 0.5); Init sets every field again.
 class Cathedral
 {
 public:

@@ -1,4 +1,4 @@
-// Cathedral-specific checks from the numbers of Part 1.106; the shared
+// Cathedral-specific checks from its length and gain tables; the shared
 // contract suite covers silence, finiteness and restore-by-copy.
 #include "algorithms/Cathedral.h"
 
@@ -161,7 +161,7 @@ TEST(Cathedral, LengthsAtTheSpecRates)
     EXPECT_EQ(a->difR3.len, 1186);
     EXPECT_EQ(a->difR4.len, 1633);
 
-    // The spec's 48 kHz column, every length and distance.
+    // Every length and distance at 48 kHz.
     a = Make(48000.0f);
     const int lengths48k[] = {a->difL1.len, a->difL2.len, a->difL3.len, a->difL4.len, a->difR1.len, a->difR2.len,
         a->difR3.len, a->difR4.len, a->earlyApL1.len, a->earlyApL2.len, a->earlyApR1.len, a->earlyApR2.len,
