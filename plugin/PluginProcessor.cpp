@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "CorvanePresetManager.h"
+
 #include <cmath>
 
 namespace
@@ -164,6 +166,9 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
             engineParams[static_cast<size_t>(e)][static_cast<size_t>(p)] = apvts.getRawParameterValue(engineParamId(e, p));
     for (int g = 0; g < kNumGlobalParams; ++g)
         globalParams[static_cast<size_t>(g)] = apvts.getRawParameterValue(kGlobalIds[g]);
+
+    // Built here, so a first program change does not build the factory list on the audio thread.
+    corvane::PresetManager::getFactoryPresets();
 }
 
 CorvaneAudioProcessor::~CorvaneAudioProcessor() = default;

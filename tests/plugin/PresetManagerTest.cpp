@@ -1,0 +1,513 @@
+#include "CorvanePresetManager.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include <sys/resource.h>
+
+using corvane::EnginePresetData;
+using corvane::PresetData;
+using corvane::PresetManager;
+
+namespace
+{
+
+float rawValue(CorvaneAudioProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue(id)->load();
+}
+
+void setParam(CorvaneAudioProcessor& p, const char* id, float realValue)
+{
+    auto* param = p.apvts.getParameter(id);
+    ASSERT_NE(param, nullptr) << id;
+    param->setValueNotifyingHost(param->convertTo0to1(realValue));
+}
+
+// Points the user's home, and with it the presets folder, at a fresh folder for one test,
+// so a real user's presets are never touched.
+struct ScopedHome
+{
+    juce::TemporaryFile holder;
+    juce::File home = holder.getFile();
+    juce::String previous = juce::String::fromUTF8(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "");
+
+    ScopedHome()
+    {
+        home.createDirectory();
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedHome()
+    {
+        setenv("HOME", previous.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+};
+
+// A record with every field away from its default, so a lost or swapped field shows.
+PresetData oddRecord()
+{
+    PresetData p;
+    p.name = "Odd \"quoted\" \\ name / \xc3\xa9t\xc3\xa9 [{";
+    p.author = "Someone";
+    p.description = "line one\nline two";
+    p.routing = 1;
+    p.spillover = false;
+    p.masterLevel = 1.37f;
+    float x = 0.01f;
+    for (auto* e : {&p.engineA, &p.engineB})
+    {
+        e->enabled = false;
+        e->algo = e == &p.engineA ? 7 : 12;
+        for (float* f : {&e->decay, &e->pot1, &e->pot2, &e->wet, &e->dry, &e->predelay, &e->damping, &e->lowcut,
+                 &e->highcut, &e->tail, &e->pan, &e->ext_feedback, &e->ext_lowend, &e->octave.level, &e->octave.dry,
+                 &e->octave.feedback})
+            *f = (x += 0.0537f);
+        e->octave.enabled = true;
+        e->octave.mode = 2;
+    }
+    return p;
+}
+
+TEST(PresetRecords, RoundTripThroughText)
+{
+    std::vector<PresetData> records {PresetData(), oddRecord()};
+    for (const auto& f : PresetManager::getFactoryPresets())
+        records.push_back(f);
+
+    for (const auto& original : records)
+    {
+        const auto text = PresetManager::serializeToJson(original);
+        EXPECT_FALSE(text.containsAnyOf("\r\n")) << "one line";
+        PresetData back;
+        back.name = "to be replaced";
+        ASSERT_TRUE(PresetManager::deserializeFromJson(text, back)) << text;
+        EXPECT_EQ(back, original) << text;
+    }
+
+    // Key order and fixed keys of the written text.
+    const auto text = PresetManager::serializeToJson(PresetData());
+    EXPECT_TRUE(text.startsWith("{\"device\": \"Corvane Reverb Quillane Series\", \"version\": \"1.0\", \"name\": \"\", "
+                                "\"author\": \"KYX Effects\", \"description\": \"\", \"routing\": 0, \"spillover\": true, "
+                                "\"masterLevel\": 1.0, \"engineA\": {\"enabled\": true, \"algo\": 0, \"decay\": 0.5, "
+                                "\"pot1\": 0.5, \"pot2\": 0.5, \"wet\": 0.5, \"dry\": 1.0, \"predelay\": 0.0, "
+                                "\"damping\": 0.5, \"lowcut\": 0.0, \"highcut\": 0.0, \"tail\": 0.5, \"pan\": 0.5, "
+                                "\"ext_feedback\": 0.449999988079071, \"ext_lowend\": 0.800000011920929, "
+                                "\"octave\": {\"enabled\": false, \"mode\": 1, \"level\": 0.5, \"dry\": 1.0, "
+                                "\"feedback\": 0.0}}, \"engineB\": {\"enabled\": true, \"algo\": 0,"))
+        << text;
+    EXPECT_TRUE(text.endsWith("\"feedback\": 0.0}}}")) << text;
+}
+
+// Each row: JSON text, and what the record read into a default record must then look like.
+TEST(PresetRecords, ReadingRules)
+{
+    struct Row
+    {
+        const char* json;
+        std::function<void(PresetData&)> expect; // edits a default record into the expected one
+    };
+    const Row rows[] = {
+        {R"({"name":"Only a name"})", [](PresetData& p) { p.name = "Only a name"; }},
+        {R"({})", [](PresetData&) {}},
+        {R"({"device":"x","version":"9","Name":"wrong case","NAME":1})", [](PresetData&) {}},
+        // Older files: one "mix" instead of wet and dry.
+        {R"({"engineA":{"mix":0.25}})", [](PresetData& p) { p.engineA.wet = 0.5f; }},
+        {R"({"engineA":{"mix":0.75}})", [](PresetData& p) { p.engineA.wet = 1.0f; p.engineA.dry = 0.5f; }},
+        {R"({"engineB":{"mix":0.0}})", [](PresetData& p) { p.engineB.wet = 0.0f; }},
+        {R"({"engineB":{"mix":1.0}})", [](PresetData& p) { p.engineB.wet = 1.0f; p.engineB.dry = 0.0f; }},
+        {R"({"engineA":{"mix":0.75,"wet":0.3}})", [](PresetData& p) { p.engineA.wet = 0.3f; }},
+        {R"({"engineA":{"mix":0.25,"dry":0.7}})", [](PresetData& p) { p.engineA.dry = 0.7f; }},
+        {R"({"engineA":{"mix":"nan"}})", [](PresetData&) {}},
+        // Wrong types are converted the way JUCE converts them...
+        {R"({"routing":"1","name":12.5,"spillover":0,"masterLevel":"1.5"})",
+            [](PresetData& p) { p.routing = 1; p.name = "12.5"; p.spillover = false; p.masterLevel = 1.5f; }},
+        {R"({"engineA":{"algo":5.9,"enabled":"0","decay":true}})",
+            [](PresetData& p) { p.engineA.algo = 5; p.engineA.enabled = false; p.engineA.decay = 1.0f; }},
+        {R"({"engineA":{"algo":-5.9}})", [](PresetData& p) { p.engineA.algo = -5; }},
+        {R"({"name":null,"author":null})", [](PresetData& p) { p.author = ""; }},
+        // ... except objects and arrays, which have no value to convert.
+        {R"({"name":{"a":1},"author":[1],"routing":{},"masterLevel":[2]})", [](PresetData&) {}},
+        // No range checks here: the parameters' ranges apply later.
+        {R"({"engineA":{"algo":40,"decay":7.5},"masterLevel":-3,"routing":9})",
+            [](PresetData& p) { p.engineA.algo = 40; p.engineA.decay = 7.5f; p.masterLevel = -3.0f; p.routing = 9; }},
+        // Numbers beyond int or float range saturate; what is not a number is dropped.
+        {R"({"engineA":{"algo":1e300,"decay":1e300,"pot1":-1e300},"engineB":{"algo":-99999999999}})",
+            [](PresetData& p) {
+                p.engineA.algo = std::numeric_limits<int>::max();
+                p.engineA.decay = std::numeric_limits<float>::max();
+                p.engineA.pot1 = -std::numeric_limits<float>::max();
+                p.engineB.algo = std::numeric_limits<int>::min();
+            }},
+        {R"({"masterLevel":1e999,"engineA":{"decay":"nan","pot1":"inf","algo":"-inf","wet":-1e999}})",
+            [](PresetData&) {}},
+        // Engines and octave sections that are not objects are skipped.
+        {R"({"engineA":5,"engineB":"on"})", [](PresetData&) {}},
+        {R"({"engineA":[{"decay":0.1}]})", [](PresetData&) {}},
+        {R"({"engineA":{"decay":0.2,"octave":"on"}})", [](PresetData& p) { p.engineA.decay = 0.2f; }},
+        {R"({"engineB":{"octave":{"enabled":true,"mode":0,"level":0.1,"dry":0.2,"feedback":0.3}}})",
+            [](PresetData& p) {
+                p.engineB.octave.enabled = true;
+                p.engineB.octave.mode = 0;
+                p.engineB.octave.level = 0.1f;
+                p.engineB.octave.dry = 0.2f;
+                p.engineB.octave.feedback = 0.3f;
+            }},
+        // Text after the object is ignored.
+        {R"({"name":"x"} trailing)", [](PresetData& p) { p.name = "x"; }},
+    };
+
+    for (const auto& row : rows)
+    {
+        PresetData read;
+        ASSERT_TRUE(PresetManager::deserializeFromJson(row.json, read)) << row.json;
+        PresetData expected;
+        row.expect(expected);
+        EXPECT_EQ(read, expected) << row.json << "\n got: " << PresetManager::serializeToJson(read);
+    }
+
+    // Brackets inside strings do not count as nesting.
+    PresetData bracketed;
+    const auto manyBrackets = juce::String::repeatedString("[{", 40);
+    ASSERT_TRUE(PresetManager::deserializeFromJson("{\"name\":\"" + manyBrackets + "\\\"" + manyBrackets + "\"}", bracketed));
+    EXPECT_EQ(bracketed.name, manyBrackets + "\"" + manyBrackets);
+
+    // The record the caller gives is updated, not replaced: keys that are absent keep its values.
+    PresetData kept = oddRecord();
+    ASSERT_TRUE(PresetManager::deserializeFromJson(R"({"engineA":{"decay":0.125}})", kept));
+    PresetData expected = oddRecord();
+    expected.engineA.decay = 0.125f;
+    EXPECT_EQ(kept, expected);
+}
+
+juce::String nested(int depth)
+{
+    return juce::String::repeatedString("[", depth) + juce::String::repeatedString("]", depth);
+}
+
+// Text that is not a preset fails and leaves the record untouched.
+TEST(PresetRecords, BadTextIsRefused)
+{
+    juce::MemoryBlock binary;
+    for (int i = 0; i < 4096; ++i)
+    {
+        const auto byte = static_cast<char>((i * 151 + 7) & 0xff);
+        binary.append(&byte, 1);
+    }
+    const auto goodText = PresetManager::serializeToJson(PresetData());
+
+    const juce::String texts[] = {
+        "",
+        "   \n",
+        "not json",
+        "[1, 2, 3]",
+        "\"a string\"",
+        "42",
+        "null",
+        "{\"name\": \"x\"", // unterminated
+        goodText.substring(0, goodText.length() / 2),
+        juce::String::createStringFromData(binary.getData(), static_cast<int>(binary.getSize())),
+        // Deep enough to overflow the parser's stack if it ever got there.
+        "{\"a\":" + nested(100000) + "}",
+        juce::String::repeatedString("{\"a\":", 50000),
+        // Nested one level more than allowed, though otherwise fine.
+        "{\"engineA\":" + nested(PresetManager::kMaxNestingDepth) + "}",
+        // Larger than any preset: a valid object padded past the size limit.
+        "{\"description\":\"" + juce::String::repeatedString("x", PresetManager::kMaxPresetBytes) + "\"}",
+    };
+
+    for (const auto& text : texts)
+    {
+        PresetData record = oddRecord();
+        EXPECT_FALSE(PresetManager::deserializeFromJson(text, record)) << text.substring(0, 80);
+        EXPECT_EQ(record, oddRecord()) << text.substring(0, 80);
+    }
+
+    // Just inside both limits still reads.
+    PresetData record;
+    EXPECT_TRUE(PresetManager::deserializeFromJson(
+        "{\"engineA\":" + nested(PresetManager::kMaxNestingDepth - 1) + ",\"name\":\"deep\"}", record));
+    EXPECT_EQ(record.name, "deep");
+    const auto padding = PresetManager::kMaxPresetBytes - static_cast<int>(std::strlen("{\"description\":\"\"}"));
+    EXPECT_TRUE(PresetManager::deserializeFromJson(
+        "{\"description\":\"" + juce::String::repeatedString("x", padding) + "\"}", record));
+    EXPECT_EQ(record.description.length(), padding);
+}
+
+// Files in a folder of their own, removed afterwards.
+class PresetFiles : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folderHolder;
+    juce::File folder = folderHolder.getFile();
+
+    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File write(const juce::String& name, const void* data, size_t size)
+    {
+        auto file = folder.getChildFile(name);
+        file.replaceWithData(data, size);
+        return file;
+    }
+    juce::File write(const juce::String& name, const juce::String& text)
+    {
+        return write(name, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+};
+
+TEST_F(PresetFiles, SaveAndLoad)
+{
+    const auto file = folder.getChildFile("Mine.corvane");
+    ASSERT_TRUE(PresetManager::saveToFile(oddRecord(), file));
+    const auto text = file.loadFileAsString();
+    EXPECT_EQ(text, PresetManager::serializeToJson(oddRecord()));
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    EXPECT_NE(static_cast<const unsigned char*>(bytes.getData())[0], 0xef) << "no byte-order mark";
+
+    PresetData back;
+    ASSERT_TRUE(PresetManager::loadFromFile(file, back));
+    EXPECT_EQ(back, oddRecord());
+
+    // Saving over a longer file replaces it whole, and leaves no temporary file behind.
+    write("Long.corvane", juce::String::repeatedString("z", 50000));
+    const auto longFile = folder.getChildFile("Long.corvane");
+    ASSERT_TRUE(PresetManager::saveToFile(PresetData(), longFile));
+    EXPECT_EQ(longFile.loadFileAsString(), PresetManager::serializeToJson(PresetData()));
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+TEST_F(PresetFiles, FailedSaveKeepsTheOldFile)
+{
+    const auto file = folder.getChildFile("Good.corvane");
+    ASSERT_TRUE(PresetManager::saveToFile(oddRecord(), file));
+    const auto before = file.loadFileAsString();
+
+    // A write that stops part way (here at a file-size limit, which holds even for root)
+    // fails and leaves the old file as it was.
+    rlimit previousLimit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previousLimit;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = PresetManager::saveToFile(PresetData(), file);
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(file.loadFileAsString(), before);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1) << "temporary file left";
+
+    // A target that is a folder, or inside a missing folder.
+    const auto sub = folder.getChildFile("Sub.corvane");
+    ASSERT_TRUE(sub.createDirectory());
+    EXPECT_FALSE(PresetManager::saveToFile(PresetData(), sub));
+    EXPECT_TRUE(sub.isDirectory());
+    EXPECT_FALSE(PresetManager::saveToFile(PresetData(), folder.getChildFile("missing/x.corvane")));
+}
+
+TEST_F(PresetFiles, BadFilesAreRefused)
+{
+    const auto good = PresetManager::serializeToJson(oddRecord());
+    juce::MemoryBlock binary;
+    for (int i = 0; i < 2048; ++i)
+    {
+        const auto byte = static_cast<char>((i * 97 + 13) & 0xff);
+        binary.append(&byte, 1);
+    }
+    const char utf16[] = "\xff\xfe[\0]\0";
+
+    const juce::File files[] = {
+        folder.getChildFile("missing.corvane"),
+        folder, // a folder, not a file
+        write("empty.corvane", ""),
+        write("binary.corvane", binary.getData(), binary.getSize()),
+        write("utf16array.corvane", utf16, sizeof(utf16) - 1),
+        write("truncated.corvane", good.substring(0, good.length() - 10)),
+        write("notjson.corvane", "name = Big Hall"),
+        write("array.corvane", "[{\"name\": \"in an array\"}]"),
+        write("deep.corvane", "{\"a\":" + nested(500000) + "}"),
+        write("huge.corvane", "{\"description\":\"" + juce::String::repeatedString("y", 300000) + "\"}"),
+        juce::File("/dev/zero"), // never ends
+    };
+
+    for (const auto& file : files)
+    {
+        PresetData record = oddRecord();
+        EXPECT_FALSE(PresetManager::loadFromFile(file, record)) << file.getFullPathName();
+        EXPECT_EQ(record, oddRecord()) << file.getFullPathName();
+    }
+}
+
+TEST(PresetFolder, FileNamesStayInsideTheFolder)
+{
+    ScopedHome home;
+    const auto folder = PresetManager::getPresetsDirectory();
+    EXPECT_TRUE(folder.isDirectory());
+    EXPECT_EQ(folder, home.home.getChildFile(".config/KYX Effects/Corvane/Presets"));
+
+    struct Row { const char* name; const char* fileName; };
+    const Row rows[] = {
+        {"06 - Spiral Resonator & Hall", "06 - Spiral Resonator & Hall.corvane"},
+        {"../../../etc/passwd", "etcpasswd.corvane"},
+        {"..", "Preset.corvane"},
+        {" . . /", "Preset.corvane"},
+        {"", "Preset.corvane"},
+        {"/abs/path", "abspath.corvane"},
+        {"a\\b:c", "abc.corvane"},
+        {".hidden", "hidden.corvane"},
+        {"tab\there\nnewline", "tabherenewline.corvane"},
+    };
+    for (const auto& row : rows)
+    {
+        const auto file = PresetManager::getPresetFile(row.name);
+        EXPECT_EQ(file.getParentDirectory(), folder) << row.name;
+        EXPECT_EQ(file.getFileName(), juce::String(row.fileName)) << row.name;
+    }
+}
+
+// ---- applying, capturing, factory presets ---------------------------------------------------
+
+TEST(FactoryPresets, ListAndNamedValues)
+{
+    const auto& list = PresetManager::getFactoryPresets();
+    ASSERT_EQ(list.size(), 12u);
+    EXPECT_EQ(&list, &PresetManager::getFactoryPresets());
+
+    const char* names[] = {"01 - Celestial Cathedral", "02 - Vintage Spring & Plate", "03 - Infinite Space Freeze",
+        "04 - Cloud Ambient Bloom", "05 - Ephemeral Matrix FDN", "06 - Spiral Resonator & Hall",
+        "07 - Expand Auto-Swell", "08 - Modulation Tape Wow", "09 - Divided Tremolo Space",
+        "10 - True Stereo Studio Room", "11 - Corvanery Bloom", "12 - Infinite Bloom & Shimmer"};
+    const int routings[] = {1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0};
+    const int algosA[] = {3, 0, 6, 4, 2, 8, 9, 10, 11, 5, 12, 12};
+    const int algosB[] = {4, 1, 7, 5, 2, 7, 1, 0, 3, 1, 1, 3};
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const auto& p = list[i];
+        EXPECT_EQ(p.name, names[i]);
+        EXPECT_EQ(p.author, "KYX Effects");
+        EXPECT_TRUE(p.description.isEmpty());
+        EXPECT_EQ(p.routing, routings[i]) << i;
+        EXPECT_TRUE(p.spillover);
+        EXPECT_EQ(p.masterLevel, 1.0f);
+        EXPECT_TRUE(p.engineA.enabled && p.engineB.enabled);
+        EXPECT_EQ(p.engineA.algo, algosA[i]) << i;
+        EXPECT_EQ(p.engineB.algo, algosB[i]) << i;
+        // Octave on only where the tables have it.
+        EXPECT_EQ(p.engineA.octave.enabled, i == 0 || i == 3) << i;
+        EXPECT_EQ(p.engineB.octave.enabled, i == 2 || i == 11) << i;
+    }
+
+    const auto& bloom = list[11];
+    EXPECT_EQ(bloom.engineA.ext_lowend, 0.9f);
+    EXPECT_EQ(bloom.engineB.octave.feedback, 0.2f);
+    EXPECT_EQ(list[3].engineA.octave.mode, 2);
+    EXPECT_EQ(list[0].engineA.octave.level, 0.55f);
+    EXPECT_EQ(list[2].engineA.dry, 0.8f);
+    EXPECT_EQ(list[4].engineB.pan, 0.75f);
+}
+
+TEST(ApplyCapture, FactoryPresetsReachTheParametersAndComeBack)
+{
+    for (const auto& preset : PresetManager::getFactoryPresets())
+    {
+        CorvaneAudioProcessor p;
+        setParam(p, "master_bypass", 1.0f);
+        setParam(p, "spill_fade_in", 333.0f);
+        setParam(p, "spill_tail_ms", 4000.0f);
+        setParam(p, "midi_channel", 9.0f);
+        setParam(p, "spillover", 0.0f);
+        PresetManager::applyPreset(preset, p);
+
+        // Not part of a preset.
+        EXPECT_EQ(rawValue(p, "master_bypass"), 1.0f) << preset.name;
+        EXPECT_EQ(rawValue(p, "spill_fade_in"), 333.0f);
+        EXPECT_EQ(rawValue(p, "spill_tail_ms"), 4000.0f);
+        EXPECT_EQ(rawValue(p, "midi_channel"), 9.0f);
+
+        const auto captured = PresetManager::captureCurrent("Captured", p);
+        EXPECT_EQ(captured.name, "Captured");
+        EXPECT_EQ(captured.author, "KYX Effects");
+        EXPECT_EQ(captured.description, "User created preset for Corvane Reverb");
+        EXPECT_EQ(captured.routing, preset.routing);
+        EXPECT_TRUE(captured.spillover);
+        EXPECT_NEAR(captured.masterLevel, preset.masterLevel, 0.005f);
+
+        // Apart from tail (always 0.5 when captured), every field comes back within a step.
+        for (auto [got, want] : {std::pair {captured.engineA, preset.engineA}, std::pair {captured.engineB, preset.engineB}})
+        {
+            EXPECT_EQ(got.tail, 0.5f);
+            EXPECT_EQ(got.enabled, want.enabled);
+            EXPECT_EQ(got.algo, want.algo) << preset.name;
+            EXPECT_EQ(got.octave.enabled, want.octave.enabled);
+            EXPECT_EQ(got.octave.mode, want.octave.mode);
+            const std::pair<float, float> floats[] = {{got.decay, want.decay}, {got.pot1, want.pot1},
+                {got.pot2, want.pot2}, {got.wet, want.wet}, {got.dry, want.dry}, {got.predelay, want.predelay},
+                {got.damping, want.damping}, {got.lowcut, want.lowcut}, {got.highcut, want.highcut},
+                {got.pan, want.pan}, {got.ext_feedback, want.ext_feedback}, {got.ext_lowend, want.ext_lowend},
+                {got.octave.level, want.octave.level}, {got.octave.dry, want.octave.dry},
+                {got.octave.feedback, want.octave.feedback}};
+            for (size_t k = 0; k < std::size(floats); ++k)
+                EXPECT_NEAR(floats[k].first, floats[k].second, 0.0005f) << preset.name << " field " << k;
+        }
+    }
+
+    CorvaneAudioProcessor p;
+    PresetManager::applyPreset(PresetManager::getFactoryPresets()[10], p);
+    EXPECT_EQ(rawValue(p, "a_algo"), 12.0f);
+    EXPECT_NEAR(rawValue(p, "a_ext_feedback"), 0.6f, 1e-6f);
+    EXPECT_NEAR(rawValue(p, "a_ext_lowend"), 0.85f, 1e-6f);
+    EXPECT_EQ(rawValue(p, "routing"), 1.0f);
+}
+
+TEST(ApplyCapture, RecordValuesMeetOnlyTheParameterRanges)
+{
+    // A file holding only a name resets every applied parameter to the record defaults,
+    // engine B to Spring.
+    CorvaneAudioProcessor p;
+    PresetManager::applyPreset(PresetManager::getFactoryPresets()[11], p);
+    PresetData onlyName;
+    ASSERT_TRUE(PresetManager::deserializeFromJson(R"({"name":"n"})", onlyName));
+    PresetManager::applyPreset(onlyName, p);
+    CorvaneAudioProcessor fresh;
+    for (auto* param : p.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*>(param)->paramID;
+        const float expected = id == "b_algo" ? 0.0f : rawValue(fresh, id.toRawUTF8());
+        EXPECT_EQ(rawValue(p, id.toRawUTF8()), expected) << id;
+    }
+
+    // Out-of-range values clamp at the range ends; values that are not finite change nothing.
+    PresetData wild;
+    ASSERT_TRUE(PresetManager::deserializeFromJson(
+        R"({"routing":9,"masterLevel":1e300,"engineA":{"algo":40,"decay":-5,"octave":{"mode":-3}},)"
+        R"("engineB":{"algo":-99999999999,"wet":1e999,"pan":"nan"}})",
+        wild));
+    wild.engineB.dry = std::numeric_limits<float>::quiet_NaN();
+    wild.engineB.pot1 = std::numeric_limits<float>::infinity();
+    setParam(p, "b_dry", 0.125f);
+    setParam(p, "b_pot1", 0.25f);
+    PresetManager::applyPreset(wild, p);
+    EXPECT_EQ(rawValue(p, "routing"), 1.0f);
+    EXPECT_EQ(rawValue(p, "master_level"), 2.0f);
+    EXPECT_EQ(rawValue(p, "a_algo"), 12.0f);
+    EXPECT_EQ(rawValue(p, "a_decay"), 0.0f);
+    EXPECT_EQ(rawValue(p, "a_oct_mode"), 0.0f);
+    EXPECT_EQ(rawValue(p, "b_algo"), 0.0f);
+    EXPECT_EQ(rawValue(p, "b_wet"), 0.5f); // 1e999 and "nan" were dropped on reading
+    EXPECT_EQ(rawValue(p, "b_pan"), 0.5f);
+    EXPECT_EQ(rawValue(p, "b_dry"), 0.125f);
+    EXPECT_EQ(rawValue(p, "b_pot1"), 0.25f);
+    for (auto* param : p.getParameters())
+        EXPECT_TRUE(std::isfinite(param->getValue()));
+}
+
+} // namespace
