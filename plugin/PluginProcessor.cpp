@@ -169,6 +169,7 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
 
     // Built here, so a first program change does not build the factory list on the audio thread.
     corvane::PresetManager::getFactoryPresets();
+    userPresetLoader.startTimer(20);
 }
 
 CorvaneAudioProcessor::~CorvaneAudioProcessor() = default;
@@ -208,6 +209,7 @@ const juce::String CorvaneAudioProcessor::getName() const { return "Corvane Reve
 void CorvaneAudioProcessor::prepareToPlay(double sampleRate, int)
 {
     engine.Init(static_cast<float>(sampleRate));
+    prepared = true;
 }
 
 void CorvaneAudioProcessor::releaseResources() {}
@@ -222,9 +224,15 @@ void CorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     for (int ch = numIn; ch < numOut; ++ch)
         buffer.clear(ch, 0, n);
 
-    // All of a block's MIDI acts before any of its audio.
+    // All of a block's MIDI acts before any of its audio. Only channel messages can act;
+    // longer ones (SysEx) are skipped, since building them would allocate.
     for (const auto metadata : midi)
-        processMidiMessage(metadata.getMessage());
+        if (metadata.numBytes <= 3)
+            processMidiMessage(metadata.getMessage());
+
+    // A host that renders before preparing gets its input back unchanged.
+    if (!prepared)
+        return;
 
     updateEngineParams();
 

@@ -49,6 +49,10 @@ public:
     void processMidiMessage(const juce::MidiMessage& message);
     void loadPresetByIndex(int index);
 
+    // Loads the user preset file that a program change asked for. Runs on the message
+    // thread (from a timer), because reading files would stall the audio thread.
+    void applyPendingUserPreset();
+
     juce::AudioProcessorValueTreeState apvts;
     corvane::CorvaneEngine engine;
 
@@ -75,6 +79,20 @@ private:
     // Looked up once here, so a block never searches parameters by name.
     std::array<std::array<RawValue, kNumEngineParams>, 2> engineParams {};
     std::array<RawValue, kNumGlobalParams> globalParams {};
+
+    // Until the first prepareToPlay the engine has no algorithms to run.
+    bool prepared = false;
+
+    // Index into the user's preset files requested from the audio thread; -1 for none.
+    std::atomic<int> pendingUserPreset {-1};
+
+    struct UserPresetLoader : juce::Timer
+    {
+        explicit UserPresetLoader(CorvaneAudioProcessor& p) : owner(p) {}
+        void timerCallback() override { owner.applyPendingUserPreset(); }
+        CorvaneAudioProcessor& owner;
+    };
+    UserPresetLoader userPresetLoader {*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneAudioProcessor)
 };

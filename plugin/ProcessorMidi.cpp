@@ -85,7 +85,15 @@ void CorvaneAudioProcessor::loadPresetByIndex(int index)
         return;
     }
 
+    // User files are read on the message thread; the latest request wins.
     const int fileIndex = index - numFactory;
+    if (fileIndex >= 0)
+        pendingUserPreset.store(fileIndex, std::memory_order_release);
+}
+
+void CorvaneAudioProcessor::applyPendingUserPreset()
+{
+    const int fileIndex = pendingUserPreset.exchange(-1, std::memory_order_acq_rel);
     if (fileIndex < 0)
         return;
 

@@ -46,6 +46,14 @@ void sendMidi(CorvaneAudioProcessor& p, std::initializer_list<juce::MidiMessage>
     p.processBlock(buffer, midi);
 }
 
+// A program change for a user file is picked up on the message thread; this is the
+// timer's tick, run at once.
+void sendProgramAndLoad(CorvaneAudioProcessor& p, int program)
+{
+    sendMidi(p, {juce::MidiMessage::programChange(1, program)});
+    p.applyPendingUserPreset();
+}
+
 // Points the user's home, and with it the presets folder, at a fresh folder for one test,
 // so a real user's presets are never touched.
 struct ScopedHome
@@ -181,7 +189,7 @@ TEST(Midi, ProgramChangesLoadFactoryThenUserPresets)
     auto unchanged = allValues(p);
     for (int program : {12, 13, 127})
     {
-        sendMidi(p, {juce::MidiMessage::programChange(1, program)});
+        sendProgramAndLoad(p, program);
         EXPECT_EQ(allValues(p), unchanged) << program;
     }
 
@@ -189,9 +197,11 @@ TEST(Midi, ProgramChangesLoadFactoryThenUserPresets)
     // engine B on Spring); program 13 is past the end.
     const auto folder = PresetManager::getPresetsDirectory();
     ASSERT_TRUE(folder.getChildFile("Mine.corvane").replaceWithText(R"({"name":"Mine","engineA":{"algo":9}})"));
-    sendMidi(p, {juce::MidiMessage::programChange(1, 13)});
+    sendProgramAndLoad(p, 13);
     EXPECT_EQ(allValues(p), unchanged);
     sendMidi(p, {juce::MidiMessage::programChange(1, 12)});
+    EXPECT_EQ(allValues(p), unchanged); // nothing is read on the audio thread
+    p.applyPendingUserPreset();
     EXPECT_EQ(rawValue(p, "a_algo"), 9.0f);
     EXPECT_EQ(rawValue(p, "b_algo"), 0.0f);
     EXPECT_EQ(rawValue(p, "b_oct_enable"), 0.0f);
@@ -202,8 +212,8 @@ TEST(Midi, ProgramChangesLoadFactoryThenUserPresets)
     ASSERT_TRUE(folder.getChildFile("Mine.corvane").replaceWithText("[1, 2]"));
     ASSERT_TRUE(folder.getChildFile("notes.txt").replaceWithText(R"({"name":"text"})"));
     unchanged = allValues(p);
-    sendMidi(p, {juce::MidiMessage::programChange(1, 12)});
-    sendMidi(p, {juce::MidiMessage::programChange(1, 13)});
+    sendProgramAndLoad(p, 12);
+    sendProgramAndLoad(p, 13);
     EXPECT_EQ(allValues(p), unchanged);
 }
 

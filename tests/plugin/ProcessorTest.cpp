@@ -204,6 +204,20 @@ TEST_F(RenderFixture, NoOutputChannelsStillRuns)
     SUCCEED();
 }
 
+TEST(Processor, BlockBeforePrepareLeavesAudioAlone)
+{
+    CorvaneAudioProcessor p;
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0), 0);
+    juce::AudioBuffer<float> buffer(2, 64);
+    for (int i = 0; i < 64; ++i)
+        buffer.setSample(0, i, 0.5f), buffer.setSample(1, i, -0.5f);
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(buffer.getSample(0, 63), 0.5f);
+    EXPECT_EQ(buffer.getSample(1, 63), -0.5f);
+    EXPECT_EQ(rawValue(p, "master_level"), 0.0f); // MIDI still acts
+}
+
 TEST(ProcessorState, RoundTrip)
 {
     CorvaneAudioProcessor source;
