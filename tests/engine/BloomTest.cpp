@@ -2,6 +2,8 @@
 // ghost of the input a full ring later.
 #include "algorithms/Bloom.h"
 
+#include "RenderHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,8 @@
 
 namespace
 {
+
+using namespace render;
 
 constexpr float kRate = 48000.0f;
 
@@ -33,38 +37,8 @@ std::unique_ptr<fv1bloom::Bloom> MakeSettled(const Controls& c)
     b->SetLowEnd(c.lowEnd);
     b->SetWetLevel(1.0f);
     b->SetDryLevel(0.0f);
-    float l, r;
-    for (int i = 0; i < static_cast<int>(kRate); ++i)
-        b->Process(0.0f, 0.0f, l, r);
+    RunSilence(*b, static_cast<int>(kRate));
     return b;
-}
-
-// Impulse response of both channels, n samples.
-void RenderImpulse(fv1bloom::Bloom& b, int n, std::vector<float>& outL, std::vector<float>& outR)
-{
-    outL.assign(static_cast<std::size_t>(n), 0.0f);
-    outR.assign(static_cast<std::size_t>(n), 0.0f);
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = i == 0 ? 1.0f : 0.0f;
-        b.Process(x, x, outL[static_cast<std::size_t>(i)], outR[static_cast<std::size_t>(i)]);
-    }
-}
-
-double Energy(const std::vector<float>& v, int from, int to)
-{
-    double e = 0.0;
-    for (int i = from; i < to; ++i)
-        e += static_cast<double>(v[static_cast<std::size_t>(i)]) * v[static_cast<std::size_t>(i)];
-    return e;
-}
-
-int FirstAbove(const std::vector<float>& v, float threshold)
-{
-    for (std::size_t i = 0; i < v.size(); ++i)
-        if (std::fabs(v[i]) > threshold)
-            return static_cast<int>(i);
-    return -1;
 }
 
 // The first sound leaves after predelay (1550 ms x^2.9) plus pre-diffusion
@@ -87,8 +61,7 @@ TEST(Bloom, OnsetIsPredelayPlusPreDiffusion)
         ctl.length = c.length;
         auto b = MakeSettled(ctl);
         const float expected = c.expectedMs * 0.001f * kRate;
-        std::vector<float> l, r;
-        RenderImpulse(*b, static_cast<int>(expected) + 200, l, r);
+        const auto [l, r] = Impulse(*b, 1.0f, 1.0f, static_cast<int>(expected) + 200);
         // Interpolation spreads the arrival over a sample or two either side.
         EXPECT_NEAR(FirstAbove(l, 1e-4f), expected, c.tolSamples) << c.predelay << " " << c.length;
         EXPECT_NEAR(FirstAbove(r, 1e-4f), expected, c.tolSamples) << c.predelay << " " << c.length;
@@ -134,8 +107,8 @@ TEST(Bloom, TailDecaysAtTheDecayTime)
     ctl.mod = 0.0f;
     ctl.predelay = 0.0f;
     auto b = MakeSettled(ctl);
-    std::vector<float> l, r;
-    RenderImpulse(*b, static_cast<int>(2.0f * kRate), l, r);
+    const auto out = Impulse(*b, 1.0f, 1.0f, static_cast<int>(2.0f * kRate));
+    const auto& l = out.l;
     const int w = static_cast<int>(0.1f * kRate);
     const int a = static_cast<int>(0.8f * kRate);
     const int z = static_cast<int>(1.8f * kRate);
@@ -192,8 +165,7 @@ TEST(Bloom, NoGhostOneRingLater)
     const int ring = fv1bloom::Bloom::kPredelayCap;
     const int onset = static_cast<int>(0.13f * kRate);
     const int w = static_cast<int>(0.05f * kRate);
-    std::vector<float> l, r;
-    RenderImpulse(*b, ring + onset + w + 100, l, r);
+    const auto [l, r] = Impulse(*b, 1.0f, 1.0f, ring + onset + w + 100);
     for (const auto* ch : {&l, &r})
     {
         const double first = Energy(*ch, onset - 10, onset - 10 + w);

@@ -2,6 +2,8 @@
 // contract suite covers silence, finiteness and restore-by-copy.
 #include "algorithms/Cathedral.h"
 
+#include "RenderHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,61 +18,19 @@ namespace
 {
 
 using fv1cathedral::Cathedral;
-
-std::unique_ptr<Cathedral> Make(float rate)
-{
-    auto algo = std::make_unique<Cathedral>();
-    algo->Init(rate);
-    return algo;
-}
+using namespace render;
 
 // Wet only, no predelay, then silence until the smoothers have arrived.
 std::unique_ptr<Cathedral> MakeSettledWet(float rate, float reverbTime, float damping)
 {
-    auto algo = Make(rate);
+    auto algo = Make<Cathedral>(rate);
     algo->SetWetLevel(1.0f);
     algo->SetDryLevel(0.0f);
     algo->SetPredelay(0.0f);
     algo->SetReverbTime(reverbTime);
     algo->SetDamping(damping);
-    float l = 0.0f, r = 0.0f;
-    for (int i = 0; i < static_cast<int>(rate) * 2; ++i)
-        algo->Process(0.0f, 0.0f, l, r);
+    RunSilence(*algo, static_cast<int>(rate) * 2);
     return algo;
-}
-
-struct Response
-{
-    std::vector<float> l, r;
-};
-
-Response Impulse(Cathedral& algo, float inL, float inR, int samples)
-{
-    Response out;
-    for (int i = 0; i < samples; ++i)
-    {
-        float l = 0.0f, r = 0.0f;
-        algo.Process(i == 0 ? inL : 0.0f, i == 0 ? inR : 0.0f, l, r);
-        out.l.push_back(l);
-        out.r.push_back(r);
-    }
-    return out;
-}
-
-int FirstAbove(const std::vector<float>& v, float threshold)
-{
-    for (std::size_t i = 0; i < v.size(); ++i)
-        if (std::fabs(v[i]) > threshold)
-            return static_cast<int>(i);
-    return -1;
-}
-
-double Energy(const std::vector<float>& v, std::size_t from, std::size_t to)
-{
-    double e = 0.0;
-    for (std::size_t i = from; i < to && i < v.size(); ++i)
-        e += static_cast<double>(v[i]) * v[i];
-    return e;
 }
 
 // Byte layout implied by the member table: DelayRing {u64 index, f32[N]},
@@ -151,7 +111,7 @@ TEST(Cathedral, LayoutFollowsTheMemberTable)
 
 TEST(Cathedral, LengthsAtTheSpecRates)
 {
-    auto a = Make(44100.0f);
+    auto a = Make<Cathedral>(44100.0f);
     EXPECT_EQ(a->difL1.len, 300);
     EXPECT_EQ(a->difL2.len, 587);
     EXPECT_EQ(a->difL3.len, 1167);
@@ -162,7 +122,7 @@ TEST(Cathedral, LengthsAtTheSpecRates)
     EXPECT_EQ(a->difR4.len, 1633);
 
     // Every length and distance at 48 kHz.
-    a = Make(48000.0f);
+    a = Make<Cathedral>(48000.0f);
     const int lengths48k[] = {a->difL1.len, a->difL2.len, a->difL3.len, a->difL4.len, a->difR1.len, a->difR2.len,
         a->difR3.len, a->difR4.len, a->earlyApL1.len, a->earlyApL2.len, a->earlyApR1.len, a->earlyApR2.len,
         a->tankApL1.len, a->tankApL2.len, a->tankApR1.len, a->tankApR2.len, a->modBase[0], a->modBase[1],
@@ -173,14 +133,14 @@ TEST(Cathedral, LengthsAtTheSpecRates)
     for (std::size_t i = 0; i < std::size(expected48k); ++i)
         EXPECT_EQ(lengths48k[i], expected48k[i]) << "entry " << i;
 
-    a = Make(192000.0f);
+    a = Make<Cathedral>(192000.0f);
     EXPECT_EQ(a->modBase[0], 13717);
     EXPECT_EQ(a->modBase[1], 15627);
 }
 
 TEST(Cathedral, InitDefaultsWithoutRamp)
 {
-    auto a = Make(48000.0f);
+    auto a = Make<Cathedral>(48000.0f);
     EXPECT_EQ(a->predelayTarget, 1200.0f);
     EXPECT_FLOAT_EQ(a->reverbTimeTarget, 0.678979f);
     EXPECT_EQ(a->lfoRateTarget, 0.3f);

@@ -2,6 +2,8 @@
 // finiteness at the extremes and restore-by-copy.
 #include "algorithms/Ephemeral.h"
 
+#include "RenderHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,64 +16,7 @@ namespace
 {
 
 using fv1ephemeral::Ephemeral;
-
-std::unique_ptr<Ephemeral> Make(float rate)
-{
-    auto algo = std::make_unique<Ephemeral>();
-    algo->Init(rate);
-    return algo;
-}
-
-void RunSilence(Ephemeral& algo, int samples)
-{
-    float l = 0.0f, r = 0.0f;
-    for (int i = 0; i < samples; ++i)
-        algo.Process(0.0f, 0.0f, l, r);
-}
-
-struct Response
-{
-    std::vector<float> l, r;
-};
-
-Response Impulse(Ephemeral& algo, float inL, float inR, int samples)
-{
-    Response out;
-    for (int i = 0; i < samples; ++i)
-    {
-        float l = 0.0f, r = 0.0f;
-        algo.Process(i == 0 ? inL : 0.0f, i == 0 ? inR : 0.0f, l, r);
-        out.l.push_back(l);
-        out.r.push_back(r);
-    }
-    return out;
-}
-
-// First non-zero sample after `from`.
-int FirstNonZero(const std::vector<float>& v, int from)
-{
-    for (std::size_t i = static_cast<std::size_t>(from); i < v.size(); ++i)
-        if (v[i] != 0.0f)
-            return static_cast<int>(i);
-    return -1;
-}
-
-double Energy(const std::vector<float>& v, std::size_t from, std::size_t to)
-{
-    double e = 0.0;
-    for (std::size_t i = from; i < to && i < v.size(); ++i)
-        e += static_cast<double>(v[i]) * v[i];
-    return e;
-}
-
-// Energy of the first difference against the energy: high for a bright signal.
-double Brightness(const std::vector<float>& v, std::size_t from, std::size_t to)
-{
-    double diff = 0.0;
-    for (std::size_t i = from + 1; i < to && i < v.size(); ++i)
-        diff += (static_cast<double>(v[i]) - v[i - 1]) * (static_cast<double>(v[i]) - v[i - 1]);
-    return diff / Energy(v, from, to);
-}
+using namespace render;
 
 // The four sine modulators after Init at the default motion 0.5: 0.20625 Hz
 // for lfo3 and lfo4, 0.618 of that for lfo1 and lfo2; lfo2 and lfo4 start a
@@ -154,9 +99,9 @@ TEST(Ephemeral, FirstArrivalOnEveryInputOutputPair)
         const int rightToLeft = std::min(Reach(rightToRight, {row.smearR2Tap, 4, md2, true}, rate),
             Reach(Reach(0, {row.fdnTap[1], 2, md, false}, rate), {row.fdnTap[2], 3, md2, false}, rate));
 
-        auto left = Make(row.rate);
+        auto left = Make<Ephemeral>(row.rate);
         const auto fromLeft = Impulse(*left, 1.0f, 0.0f, 9000);
-        auto right = Make(row.rate);
+        auto right = Make<Ephemeral>(row.rate);
         const auto fromRight = Impulse(*right, 0.0f, 1.0f, 9000);
         // Sample 0 of the driven side is the dry impulse.
         EXPECT_EQ(FirstNonZero(fromLeft.l, 1), leftToLeft) << row.rate;
@@ -179,7 +124,7 @@ TEST(Ephemeral, FirstArrivalOnEveryInputOutputPair)
 // Wet only, then silence until the smoothers have arrived.
 std::unique_ptr<Ephemeral> MakeSettledWet(float reverbTime, float damping, float tone)
 {
-    auto algo = Make(48000.0f);
+    auto algo = Make<Ephemeral>(48000.0f);
     algo->SetDryLevel(0.0f);
     algo->SetWetLevel(1.0f);
     algo->SetReverbTime(reverbTime);
@@ -264,7 +209,7 @@ TEST(Ephemeral, LevelControlFollowsThePeaks)
 TEST(Ephemeral, PredelayMovesOnlyTheSmearPath)
 {
     auto onsets = [](float predelay) {
-        auto algo = Make(48000.0f);
+        auto algo = Make<Ephemeral>(48000.0f);
         algo->SetDryLevel(0.0f);
         algo->SetPredelay(predelay);
         RunSilence(*algo, 96000);

@@ -2,6 +2,8 @@
 // hysteresis, and the shimmer's pitch ratio.
 #include "algorithms/Infinity.h"
 
+#include "RenderHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,8 @@
 namespace
 {
 
+using namespace render;
+
 std::unique_ptr<fv1infinity::Infinity> MakeWetOnly(float rate)
 {
     auto a = std::make_unique<fv1infinity::Infinity>();
@@ -18,9 +22,7 @@ std::unique_ptr<fv1infinity::Infinity> MakeWetOnly(float rate)
     a->SetWetLevel(1.0f);
     a->SetDryLevel(0.0f);
     // Let wet and dry glide to their targets before anything is measured.
-    float l, r;
-    for (int i = 0; i < static_cast<int>(0.5f * rate); ++i)
-        a->Process(0.0f, 0.0f, l, r);
+    RunSilence(*a, static_cast<int>(0.5f * rate));
     return a;
 }
 
@@ -55,10 +57,7 @@ TEST(Infinity, FirstArrivalThroughTheEarlyBranch)
 
 double Rms(const std::vector<float>& v, std::size_t from, std::size_t to)
 {
-    double e = 0.0;
-    for (std::size_t i = from; i < to; ++i)
-        e += static_cast<double>(v[i]) * v[i];
-    return std::sqrt(e / static_cast<double>(to - from));
+    return std::sqrt(Energy(v, from, to) / static_cast<double>(to - from));
 }
 
 constexpr float kRate = 48000.0f;

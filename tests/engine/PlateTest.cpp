@@ -2,6 +2,8 @@
 // finiteness at the extremes and restore-by-copy.
 #include "algorithms/Plate.h"
 
+#include "RenderHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,64 +15,7 @@ namespace
 {
 
 using fv1plate::Plate;
-
-std::unique_ptr<Plate> Make(float rate)
-{
-    auto algo = std::make_unique<Plate>();
-    algo->Init(rate);
-    return algo;
-}
-
-void RunSilence(Plate& algo, int samples)
-{
-    float l = 0.0f, r = 0.0f;
-    for (int i = 0; i < samples; ++i)
-        algo.Process(0.0f, 0.0f, l, r);
-}
-
-struct Response
-{
-    std::vector<float> l, r;
-};
-
-Response Impulse(Plate& algo, float inL, float inR, int samples)
-{
-    Response out;
-    for (int i = 0; i < samples; ++i)
-    {
-        float l = 0.0f, r = 0.0f;
-        algo.Process(i == 0 ? inL : 0.0f, i == 0 ? inR : 0.0f, l, r);
-        out.l.push_back(l);
-        out.r.push_back(r);
-    }
-    return out;
-}
-
-// First non-zero sample after `from`.
-int FirstNonZero(const std::vector<float>& v, int from)
-{
-    for (std::size_t i = static_cast<std::size_t>(from); i < v.size(); ++i)
-        if (v[i] != 0.0f)
-            return static_cast<int>(i);
-    return -1;
-}
-
-double Energy(const std::vector<float>& v, std::size_t from, std::size_t to)
-{
-    double e = 0.0;
-    for (std::size_t i = from; i < to && i < v.size(); ++i)
-        e += static_cast<double>(v[i]) * v[i];
-    return e;
-}
-
-// Energy of the first difference against the energy: high for a bright signal.
-double Brightness(const std::vector<float>& v, std::size_t from, std::size_t to)
-{
-    double diff = 0.0;
-    for (std::size_t i = from + 1; i < to && i < v.size(); ++i)
-        diff += (static_cast<double>(v[i]) - v[i - 1]) * (static_cast<double>(v[i]) - v[i - 1]);
-    return diff / Energy(v, from, to);
-}
+using namespace render;
 
 // Right after Init the predelay is 10 ms, read after its write: 479 samples at
 // 48 kHz, 440 at 44.1 kHz. The diffusers and allpasses have a direct path, so
@@ -86,9 +31,9 @@ TEST(Plate, FirstArrivalOnEveryInputOutputPair)
     };
     for (const auto& row : rows)
     {
-        auto left = Make(row.rate);
+        auto left = Make<Plate>(row.rate);
         const auto fromLeft = Impulse(*left, 1.0f, 0.0f, 6000);
-        auto right = Make(row.rate);
+        auto right = Make<Plate>(row.rate);
         const auto fromRight = Impulse(*right, 0.0f, 1.0f, 6000);
         // Sample 0 of the driven side is the dry impulse.
         EXPECT_EQ(FirstNonZero(fromLeft.l, 1), row.leftToLeft) << row.rate;
@@ -101,7 +46,7 @@ TEST(Plate, FirstArrivalOnEveryInputOutputPair)
 // Tail energy between 1 and 1.5 s against the first 0.25 s, wet only.
 double TailRatio(float reverbTime, std::vector<float>* crossOut = nullptr)
 {
-    auto algo = Make(48000.0f);
+    auto algo = Make<Plate>(48000.0f);
     algo->SetDryLevel(0.0f);
     algo->SetWetLevel(1.0f);
     algo->SetReverbTime(reverbTime);
@@ -127,7 +72,7 @@ TEST(Plate, DecayZeroStopsTheRecirculation)
 TEST(Plate, DampingDarkensTheTail)
 {
     auto brightness = [](float damping) {
-        auto algo = Make(48000.0f);
+        auto algo = Make<Plate>(48000.0f);
         algo->SetDryLevel(0.0f);
         algo->SetReverbTime(0.9f);
         algo->SetDamping(damping);
@@ -145,8 +90,8 @@ TEST(Plate, DampingDarkensTheTail)
 TEST(Plate, WithoutModulationTheResponseIsTimeInvariant)
 {
     auto maxDifference = [](float depth) {
-        auto early = Make(48000.0f);
-        auto late = Make(48000.0f);
+        auto early = Make<Plate>(48000.0f);
+        auto late = Make<Plate>(48000.0f);
         for (auto* algo : {early.get(), late.get()})
         {
             algo->SetLfoRate(1.0f);
@@ -170,7 +115,7 @@ TEST(Plate, WithoutModulationTheResponseIsTimeInvariant)
 TEST(Plate, InitialDepthIsInSamples)
 {
     auto render = [](float depthControl) {
-        auto algo = Make(48000.0f);
+        auto algo = Make<Plate>(48000.0f);
         if (depthControl >= 0.0f)
             algo->SetLfoDepth(depthControl);
         return Impulse(*algo, 1.0f, 1.0f, 48000);

@@ -1,5 +1,7 @@
 #include "algorithms/Spring.h"
 
+#include "RenderHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,64 +12,8 @@
 namespace
 {
 
-struct Response
-{
-    std::vector<float> left, right;
-};
-
-// Renders the answer to a unit impulse on one input. Silence first lets the
-// smoothers reach new targets while every delay line stays exactly zero.
-Response Impulse(fv1spring::Spring& s, bool intoRight, int silenceBefore, int length)
-{
-    for (int i = 0; i < silenceBefore; ++i)
-    {
-        float l = 0.0f, r = 0.0f;
-        s.Process(0.0f, 0.0f, l, r);
-    }
-    Response out;
-    for (int n = 0; n < length; ++n)
-    {
-        const float x = n == 0 ? 1.0f : 0.0f;
-        float l = 0.0f, r = 0.0f;
-        s.Process(intoRight ? 0.0f : x, intoRight ? x : 0.0f, l, r);
-        out.left.push_back(l);
-        out.right.push_back(r);
-    }
-    return out;
-}
-
-// First sample after the dry impulse (sample 0) that is not exactly zero.
-int FirstArrival(const std::vector<float>& y)
-{
-    for (std::size_t n = 1; n < y.size(); ++n)
-        if (y[n] != 0.0f)
-            return static_cast<int>(n);
-    return -1;
-}
-
-double Energy(const std::vector<float>& y, std::size_t from, std::size_t to)
-{
-    double e = 0.0;
-    for (std::size_t n = from; n < to; ++n)
-        e += static_cast<double>(y[n]) * y[n];
-    return e;
-}
-
-// Share of energy in the first difference: higher means brighter.
-double Brightness(const std::vector<float>& y)
-{
-    double diff = 0.0;
-    for (std::size_t n = 2; n < y.size(); ++n)
-        diff += static_cast<double>(y[n] - y[n - 1]) * (y[n] - y[n - 1]);
-    return diff / Energy(y, 1, y.size());
-}
-
-std::unique_ptr<fv1spring::Spring> MakeSpring(float rate)
-{
-    auto s = std::make_unique<fv1spring::Spring>();
-    s->Init(rate);
-    return s;
-}
+using fv1spring::Spring;
+using namespace render;
 
 TEST(Spring, LengthsAtSeveralRates)
 {
@@ -79,7 +25,7 @@ TEST(Spring, LengthsAtSeveralRates)
     };
     for (const auto& c : cases)
     {
-        auto s = MakeSpring(c.rate);
+        auto s = Make<Spring>(c.rate);
         EXPECT_EQ(s->apA1.len, c.apA1) << c.rate;
         EXPECT_EQ(s->apA2.len, c.apA2) << c.rate;
         EXPECT_EQ(s->apB1.len, c.apB1) << c.rate;
@@ -110,15 +56,16 @@ TEST(Spring, FirstArrivalOnEveryInputOutputPair)
     for (const auto& c : cases)
     {
         const int p = c.predelayFirst;
-        auto fromL = MakeSpring(c.rate);
-        const Response l = Impulse(*fromL, false, 0, 5000);
-        auto fromR = MakeSpring(c.rate);
-        const Response r = Impulse(*fromR, true, 0, 5000);
+        auto fromL = Make<Spring>(c.rate);
+        const Response l = Impulse(*fromL, 1.0f, 0.0f, 5000);
+        auto fromR = Make<Spring>(c.rate);
+        const Response r = Impulse(*fromR, 0.0f, 1.0f, 5000);
 
-        EXPECT_EQ(FirstArrival(r.left), p + c.tapA - 1) << c.rate;
-        EXPECT_EQ(FirstArrival(l.right), p + c.tapB) << c.rate;
-        EXPECT_EQ(FirstArrival(l.left), p + c.tapA + c.tapB - 1) << c.rate;
-        EXPECT_EQ(FirstArrival(r.right), p + c.tapA + c.tapB - 1) << c.rate;
+        // Sample 0 carries the dry impulse, so the search starts at 1.
+        EXPECT_EQ(FirstNonZero(r.l, 1), p + c.tapA - 1) << c.rate;
+        EXPECT_EQ(FirstNonZero(l.r, 1), p + c.tapB) << c.rate;
+        EXPECT_EQ(FirstNonZero(l.l, 1), p + c.tapA + c.tapB - 1) << c.rate;
+        EXPECT_EQ(FirstNonZero(r.r, 1), p + c.tapA + c.tapB - 1) << c.rate;
     }
 }
 
@@ -127,9 +74,10 @@ TEST(Spring, DecayControlsTheTail)
     std::vector<float> tails[2];
     for (int i = 0; i < 2; ++i)
     {
-        auto s = MakeSpring(48000.0f);
+        auto s = Make<Spring>(48000.0f);
         s->SetReverbTime(static_cast<float>(i));
-        tails[i] = Impulse(*s, false, 4800, 48000).left;
+        RunSilence(*s, 4800);
+        tails[i] = Impulse(*s, 1.0f, 0.0f, 48000).l;
     }
     // Loop gain 0.5 against 0.95: half a second later the long setting is far
     // louder (the loop allpasses stretch some round trips to many times the ring length).
@@ -144,10 +92,12 @@ TEST(Spring, DampingDarkensTheTail)
     double brightness[2];
     for (int i = 0; i < 2; ++i)
     {
-        auto s = MakeSpring(48000.0f);
+        auto s = Make<Spring>(48000.0f);
         s->SetReverbTime(1.0f);
         s->SetDamping(static_cast<float>(i));
-        brightness[i] = Brightness(Impulse(*s, true, 4800, 48000).left);
+        RunSilence(*s, 4800);
+        const Response out = Impulse(*s, 0.0f, 1.0f, 48000);
+        brightness[i] = Brightness(out.l, 1, out.l.size());
     }
     EXPECT_LT(brightness[1], 0.5 * brightness[0]);
 }
@@ -161,27 +111,28 @@ TEST(Spring, WobbleDepth)
     const int shift = 1111;
     const int length = 2 * 48000;
     auto render = [&](float depth, int delay) {
-        auto s = MakeSpring(48000.0f);
+        auto s = Make<Spring>(48000.0f);
         s->SetLfoRate(1.0f);
         s->SetLfoDepth(depth);
         s->SetReverbTime(1.0f);
-        return Impulse(*s, false, settle + delay, length);
+        RunSilence(*s, settle + delay);
+        return Impulse(*s, 1.0f, 0.0f, length);
     };
 
     const Response still = render(0.0f, 0);
     const Response stillLater = render(0.0f, shift);
-    EXPECT_EQ(still.left, stillLater.left);
-    EXPECT_EQ(still.right, stillLater.right);
+    EXPECT_EQ(still.l, stillLater.l);
+    EXPECT_EQ(still.r, stillLater.r);
 
     const Response wobbling = render(1.0f, 0);
-    EXPECT_NE(wobbling.right, render(1.0f, shift).right);
+    EXPECT_NE(wobbling.r, render(1.0f, shift).r);
 
     // Same loop, only the output gain differs: the ratio is the wobble gain.
     float lo = 2.0f, hi = 0.0f;
     for (int n = 1; n < length; ++n)
-        if (std::fabs(still.right[static_cast<std::size_t>(n)]) > 1.0e-6f)
+        if (std::fabs(still.r[static_cast<std::size_t>(n)]) > 1.0e-6f)
         {
-            const float g = wobbling.right[static_cast<std::size_t>(n)] / still.right[static_cast<std::size_t>(n)];
+            const float g = wobbling.r[static_cast<std::size_t>(n)] / still.r[static_cast<std::size_t>(n)];
             lo = std::min(lo, g);
             hi = std::max(hi, g);
         }
