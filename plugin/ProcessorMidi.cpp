@@ -81,6 +81,8 @@ void CorvaneAudioProcessor::loadPresetByIndex(int index)
     const int numFactory = static_cast<int>(factory.size());
     if (index >= 0 && index < numFactory)
     {
+        // The latest program change wins over a user file still waiting to load.
+        pendingUserPreset.store(-1, std::memory_order_release);
         corvane::PresetManager::applyPreset(factory[static_cast<size_t>(index)], *this);
         return;
     }

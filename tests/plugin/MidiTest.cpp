@@ -207,6 +207,11 @@ TEST(Midi, ProgramChangesLoadFactoryThenUserPresets)
     EXPECT_EQ(rawValue(p, "b_oct_enable"), 0.0f);
     EXPECT_EQ(rawValue(p, "master_bypass"), 1.0f);
 
+    // A factory program after a user one in the same block wins: the file is not applied later.
+    sendMidi(p, {juce::MidiMessage::programChange(1, 12), juce::MidiMessage::programChange(1, 0)});
+    p.applyPendingUserPreset();
+    EXPECT_EQ(rawValue(p, "a_algo"), 3.0f);
+
     // A user file that does not load leaves the sound alone; files of other extensions
     // are not counted.
     ASSERT_TRUE(folder.getChildFile("Mine.corvane").replaceWithText("[1, 2]"));
