@@ -45,7 +45,7 @@ inline int TapFrom48000(float n, float sampleRate)
 inline float PredelaySamples(float x, float sampleRate)
 {
     const float c = Clamp01(x);
-    return Clamp(300.0f * c * c * 0.001f * sampleRate, 1.0f, 32752.0f);
+    return Clamp(300.0f * (c * c) * 0.001f * sampleRate, 1.0f, 32752.0f);
 }
 
 } // namespace fv1
