@@ -12,6 +12,10 @@ constexpr std::int32_t kMaxReadDistance = static_cast<std::int32_t>(kCaptureSamp
 constexpr std::int32_t kSpillCounterEnd = static_cast<std::int32_t>(kCaptureSamples) - 8;
 
 float Square(float x) { return x * x; }
+
+// Input-gate follower rates {falling, rising}, picked by index: on noisy input the
+// comparison is a coin toss, and a table costs no mispredicted branch.
+constexpr float kGateEnvRate[2] = {0.0002f, 0.005f};
 } // namespace
 
 template <typename Fn>
@@ -227,7 +231,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
 
     // Input gate: only what enters the reverb is gated, never the dry path.
     const float peak = std::max(std::fabs(inL), std::fabs(inR));
-    gateEnv += (peak > gateEnv ? 0.005f : 0.0002f) * (peak - gateEnv);
+    gateEnv += kGateEnvRate[peak > gateEnv] * (peak - gateEnv);
     float gateTarget;
     if (gateEnv >= 0.0001f)
         gateTarget = 1.0f;

@@ -1,6 +1,8 @@
 #include "OctaveProcessor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tarnoctave
 {
@@ -59,6 +61,24 @@ inline float At(const float (&hist)[N], std::int32_t pos, int delay)
     return hist[(pos + delay) & (N - 1)];
 }
 
+// The sign bit of x, in place (0 or 0x80000000).
+inline std::uint32_t SignBit(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits & 0x80000000u;
+}
+
+// x with its sign bit flipped where signMask has it set: the same value as -x, without a branch.
+inline float XorSign(float x, std::uint32_t signMask)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits ^= signMask;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
 inline float FastSqrt(float v)
 {
     return v > 0.0f ? v * FastInvSqrt(v) : 0.0f;
@@ -89,8 +109,10 @@ inline void FilterStep(BandShifter& b, float x)
     b.s1.re = s1re;
     b.s1.im = s1im;
 
-    if (yr < 0.0f && std::signbit(yi) != std::signbit(b.y.im))
-        b.sign = -b.sign;
+    // Without a branch: the crossing is as likely as not from one band to the next, and a
+    // mispredicted jump here stalls the whole bank. Flipping the sign bit is the negation.
+    const std::uint32_t crossed = (SignBit(yi) ^ SignBit(b.y.im)) & (0u - static_cast<std::uint32_t>(yr < 0.0f));
+    b.sign = XorSign(b.sign, crossed);
     b.y.re = yr;
     b.y.im = yi;
 }
@@ -102,9 +124,7 @@ inline void HalfAngle(BandShifter& b, float r)
     const float yi = b.y.im;
     const float c = 0.5f * yr * r;
     const float ch = FastSqrt(0.5f + c);
-    float sh = FastSqrt(0.5f - c);
-    if (std::signbit(yi))
-        sh = -sh;
+    const float sh = XorSign(FastSqrt(0.5f - c), SignBit(yi)); // negated for a negative yi
     b.down.re = b.sign * (ch * yr + sh * yi);
     b.down.im = b.sign * (ch * yi - sh * yr);
 }
@@ -176,11 +196,14 @@ void OctaveGenerator::Update(float x, int mode)
 {
     sumUp = 0.0f;
     sumDown = 0.0f;
+    // The band steps are spelled out (the same steps as UpdateDownOnly, UpdateUpOnly and
+    // UpdateBoth) so the loop body is inlined and consecutive bands overlap.
     if (mode == 0)
     {
         for (BandShifter& b : bands)
         {
-            b.UpdateDownOnly(x);
+            FilterStep(b, x);
+            HalfAngle(b, InvMagnitude(b));
             sumDown += b.down.re;
         }
     }
@@ -188,7 +211,8 @@ void OctaveGenerator::Update(float x, int mode)
     {
         for (BandShifter& b : bands)
         {
-            b.UpdateUpOnly(x);
+            FilterStep(b, x);
+            DoubleAngle(b, InvMagnitude(b));
             sumUp += b.up;
         }
     }
@@ -196,7 +220,10 @@ void OctaveGenerator::Update(float x, int mode)
     {
         for (BandShifter& b : bands)
         {
-            b.UpdateBoth(x);
+            FilterStep(b, x);
+            const float r = InvMagnitude(b);
+            DoubleAngle(b, r);
+            HalfAngle(b, r);
             sumUp += b.up;
             sumDown += b.down.re;
         }

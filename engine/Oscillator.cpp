@@ -1,31 +1,7 @@
 #include "Oscillator.h"
 
-#include <cmath>
-
 namespace KYXCore_DSP
 {
-namespace
-{
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
-
-// Two-sample polynomial correction around a discontinuity.
-float PolyBlep(float t, float dt)
-{
-    if (t < dt)
-    {
-        const float a = t / dt;
-        return 2.0f * a - a * a - 1.0f;
-    }
-    if (t > 1.0f - dt)
-    {
-        const float a = (t - 1.0f) / dt;
-        return a * a + 2.0f * a + 1.0f;
-    }
-    return 0.0f;
-}
-} // namespace
 
 void Oscillator::Prepare(float rate, std::uint8_t shape, float amp, float freq)
 {
@@ -37,55 +13,6 @@ void Oscillator::Prepare(float rate, std::uint8_t shape, float amp, float freq)
     amplitude = amp;
     frequency = freq;
     phaseInc = CalcPhaseInc(freq);
-}
-
-float Oscillator::Process()
-{
-    const float t = phase / kTwoPi;
-    const float dt = phaseInc / kTwoPi;
-    float out = 0.0f;
-
-    switch (waveform)
-    {
-        case Sine:
-        {
-            // Folded odd polynomial, error below 1e-6.
-            float u = phase - kPi;
-            if (u > kHalfPi)
-                u = kPi - u;
-            else if (u < -kHalfPi)
-                u = -kPi - u;
-            const float u2 = u * u;
-            out = -u * (((-0.00018363f * u2 + 0.00830629f) * u2 - 0.16664824f) * u2 + 0.9999966f);
-            break;
-        }
-        case Triangle: out = 2.0f * (std::fabs(2.0f * t - 1.0f) - 0.5f); break;
-        case FallingRamp: out = 1.0f - 2.0f * t; break;
-        case RisingRamp: out = 2.0f * t - 1.0f; break;
-        case Square: out = phase < kPi ? 1.0f : -1.0f; break;
-        case IntegratedSquare:
-        case BandLimitedSquare:
-        {
-            const float s = (phase < kPi ? 1.0f : -1.0f) + PolyBlep(t, dt) - PolyBlep(std::fmod(t + 0.5f, 1.0f), dt);
-            if (waveform == IntegratedSquare)
-            {
-                state = dt * s + (1.0f - dt) * state;
-                out = state;
-            }
-            else
-            {
-                out = 0.707f * s;
-            }
-            break;
-        }
-        case BandLimitedSaw: out = 1.0f - 2.0f * t + PolyBlep(t, dt); break;
-        default: out = 0.0f; break;
-    }
-
-    phase += phaseInc;
-    if (phase > kTwoPi)
-        phase -= kTwoPi;
-    return out * amplitude;
 }
 
 } // namespace KYXCore_DSP

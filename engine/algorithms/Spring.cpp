@@ -163,12 +163,14 @@ void Spring::Process(float inL, float inR, float& outL, float& outR)
     ringB.write(apB2.process(apB1.process(fB)) + xL);
 
     // Dispersion chirp: half A feeds the right output, half B the left.
+    // The two chains are independent; stepped side by side, they run at once.
     float yR = 2.0f * fA;
     float yL = 2.0f * fB;
     for (std::int32_t i = 0; i < kDispStages; ++i)
+    {
         yR = dispR[i].process(yR);
-    for (std::int32_t i = 0; i < kDispStages; ++i)
         yL = dispL[i].process(yL);
+    }
 
     // Output wobble.
     const float mL = lfoL.Process();
