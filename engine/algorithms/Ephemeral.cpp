@@ -116,7 +116,7 @@ void Ephemeral::Process(float inL, float inR, float& outL, float& outR)
 
     // Motion: more of it means slower and deeper drift.
     const float slow = 1.0f - m;
-    const float f = 0.15f + 0.45f * slow * slow * slow;
+    const float f = 0.15f + 0.45f * (slow * slow * slow);
     lfo1.frequency = kSlowRatio * f;
     lfo2.frequency = kSlowRatio * f;
     lfo3.frequency = f;
@@ -125,11 +125,11 @@ void Ephemeral::Process(float inL, float inR, float& outL, float& outR)
     lfo2.phaseInc = lfo2.CalcPhaseInc(lfo2.frequency);
     lfo3.phaseInc = lfo3.CalcPhaseInc(lfo3.frequency);
     lfo4.phaseInc = lfo4.CalcPhaseInc(lfo4.frequency);
-    const float md = (23.0f + 110.0f * m * m * m) * sampleRate / 48000.0f; // samples
+    const float md = (23.0f + 110.0f * (m * m * m)) * sampleRate / 48000.0f; // samples
     const float md2 = kSlowRatio * md;
 
     // Input tone: near 0.88 darkens, negative brightens.
-    const float k = std::max(-0.68f, 0.877f - 1.554f * t * t);
+    const float k = std::max(-0.68f, 0.877f - 1.554f * (t * t));
     toneL.coef = k;
     toneR.coef = k;
 

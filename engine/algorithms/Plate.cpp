@@ -94,13 +94,13 @@ void Plate::SetReverbTime(float x) { reverbTimeTarget = kMaxLoopGain * fv1::Clam
 void Plate::SetLfoRate(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoRateTarget = 1.45f * c * c + 0.05f; // 0.05 ... 1.5 Hz
+    lfoRateTarget = 1.45f * (c * c) + 0.05f; // 0.05 ... 1.5 Hz
 }
 
 void Plate::SetLfoDepth(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoDepthTarget = sampleRate * 0.002f * c * c; // up to 2 ms, in samples
+    lfoDepthTarget = sampleRate * 0.002f * (c * c); // up to 2 ms, in samples
 }
 
 void Plate::SetWetLevel(float x) { wetTarget = fv1::Clamp01(x); }

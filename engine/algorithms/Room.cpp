@@ -119,14 +119,14 @@ void Room::SetReverbTime(float x)
 void Room::SetLfoRate(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoRateTarget = 1.45f * c * c + 0.05f;
+    lfoRateTarget = 1.45f * (c * c) + 0.05f;
 }
 
 // Up to 3 ms of tank-read excursion.
 void Room::SetLfoDepth(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoDepthTarget = 3.0f * c * c * 0.001f * sampleRate;
+    lfoDepthTarget = 3.0f * (c * c) * 0.001f * sampleRate;
 }
 
 void Room::SetWetLevel(float x)

@@ -99,7 +99,7 @@ void Spring::SetReverbTime(float x)
 void Spring::SetLfoRate(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoRateTarget = 1.45f * c * c + 0.05f;
+    lfoRateTarget = 1.45f * (c * c) + 0.05f;
 }
 
 void Spring::SetLfoDepth(float x)
