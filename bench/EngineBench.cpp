@@ -5,6 +5,7 @@
 // Figures: items_per_second counts stereo frames; x_realtime is audio seconds rendered per
 // CPU second (the "/s" the library appends belongs to the CPU second).
 
+#include "NoiseBursts.h"
 #include "CorvaneEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,7 @@ namespace
 {
 
 constexpr float kRate = 48000.0f;
-constexpr int kFramesPerSecond = 48000;
+using bench::kFramesPerSecond;
 // Parameters reach the engine once per block, as the processor hands them over.
 constexpr int kBlock = 256;
 constexpr int kBlocksPerIteration = 48; // 12,288 frames, 0.256 s of audio
@@ -85,35 +86,7 @@ private:
     std::uint64_t saved = 0;
 };
 
-// One second of input: two bursts of 150 ms of white noise (independent channels, peak 0.5),
-// each followed by 350 ms of silence, so the reverb is always both fed and ringing. The gaps
-// are too short for the input gate to close.
-struct NoiseBursts
-{
-    std::vector<float> left, right;
-
-    NoiseBursts() : left(kFramesPerSecond, 0.0f), right(kFramesPerSecond, 0.0f)
-    {
-        std::uint32_t seed = 0x2545F491u;
-        auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-        };
-        const int burst = kFramesPerSecond * 150 / 1000;
-        for (int start : {0, kFramesPerSecond / 2})
-            for (int i = start; i < start + burst; ++i)
-            {
-                left[static_cast<std::size_t>(i)] = next();
-                right[static_cast<std::size_t>(i)] = next();
-            }
-    }
-};
-
-const NoiseBursts& Bursts()
-{
-    static const NoiseBursts bursts;
-    return bursts;
-}
+using bench::Bursts;
 
 // Feeds blocks from the looped burst second, or silence.
 class Source

@@ -5,6 +5,7 @@
 // Figures: items_per_second counts stereo frames; x_realtime is audio seconds rendered per
 // CPU second (the "/s" the library appends belongs to the CPU second).
 
+#include "NoiseBursts.h"
 #include "CorvanePresetManager.h"
 #include "PluginProcessor.h"
 
@@ -24,37 +25,10 @@ namespace
 {
 
 constexpr double kRate = 48000.0;
-constexpr int kFramesPerSecond = 48000;
+using bench::kFramesPerSecond;
 constexpr int kTailSeconds = 30;
 
-// One second of input: two bursts of 150 ms of white noise (independent channels, peak 0.5),
-// each followed by 350 ms of silence (the same signal as the engine benchmarks).
-struct NoiseBursts
-{
-    std::vector<float> left, right;
-
-    NoiseBursts() : left(kFramesPerSecond, 0.0f), right(kFramesPerSecond, 0.0f)
-    {
-        std::uint32_t seed = 0x2545F491u;
-        auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-        };
-        const int burst = kFramesPerSecond * 150 / 1000;
-        for (int start : {0, kFramesPerSecond / 2})
-            for (int i = start; i < start + burst; ++i)
-            {
-                left[static_cast<std::size_t>(i)] = next();
-                right[static_cast<std::size_t>(i)] = next();
-            }
-    }
-};
-
-const NoiseBursts& Bursts()
-{
-    static const NoiseBursts bursts;
-    return bursts;
-}
+using bench::Bursts;
 
 // A continuous parameter and two neighbouring legal values to alternate between.
 struct MovingParameter
