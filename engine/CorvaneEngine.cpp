@@ -8,9 +8,7 @@ namespace corvane
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586;
-
-float Clamp01(float x) { return fv1::Clamp01(x); }
+constexpr float kTwoPi = 6.2831855f;
 } // namespace
 
 template <typename Algo>
@@ -94,23 +92,23 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     pm.SetDamping(p.damping);
 
     // Wet filter coefficients are recomputed only when their control moves.
-    const float lowCut = Clamp01(p.lowcut);
+    const float lowCut = fv1::Clamp01(p.lowcut);
     if (lowCut != pm.lowCutParam)
     {
         pm.lowCutParam = lowCut;
         const float hz = 20.0f * std::pow(50.0f, lowCut);
-        pm.lowCutTarget = std::exp(-static_cast<float>(kTwoPi) * hz / sampleRate);
+        pm.lowCutTarget = std::exp(-kTwoPi * hz / sampleRate);
     }
-    const float highCut = Clamp01(p.highcut);
+    const float highCut = fv1::Clamp01(p.highcut);
     if (highCut != pm.highCutParam)
     {
         pm.highCutParam = highCut;
         const float hz = 20000.0f * std::pow(0.025f, highCut);
-        pm.highCutTarget = std::exp(-static_cast<float>(kTwoPi) * hz / sampleRate);
+        pm.highCutTarget = std::exp(-kTwoPi * hz / sampleRate);
     }
 
     // Bypass tail: 0.5 s to 10 s; a tail already sounding keeps its decay.
-    const float tail = Clamp01(p.tail);
+    const float tail = fv1::Clamp01(p.tail);
     if (tail != pm.tailParam)
     {
         pm.tailParam = tail;
@@ -143,7 +141,7 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     oct.mode = p.oct_mode < 0 ? 0 : (p.oct_mode > 2 ? 2 : p.oct_mode);
     oct.level = p.oct_level;
     oct.dry = p.oct_dry;
-    oct.feedback = Clamp01(p.oct_feedback) * 1.5f;
+    oct.feedback = fv1::Clamp01(p.oct_feedback) * 1.5f;
 }
 
 void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
