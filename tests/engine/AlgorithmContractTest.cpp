@@ -1,6 +1,7 @@
 // The contract every algorithm keeps towards the switching manager, checked
 // once over all thirteen types.
 #include "Algorithms.h"
+#include "RenderHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@
 namespace
 {
 
-// Algorithms are large plain objects: zero-filled heap storage, then construction,
-// exactly as a slot does it.
-template <typename Algo>
-std::unique_ptr<Algo> MakeAlgo(float rate)
-{
-    auto algo = std::make_unique<Algo>();
-    algo->Init(rate);
-    return algo;
-}
+using render::Make;
 
 template <typename Algo>
 void SetAll(Algo& a, float decay, float pot1, float pot2, float wet, float dry, float predelay, float damping)
@@ -59,7 +52,7 @@ TYPED_TEST(AlgorithmContract, SilenceInGivesExactSilence)
 {
     for (float rate : {44100.0f, 48000.0f})
     {
-        auto algo = MakeAlgo<TypeParam>(rate);
+        auto algo = Make<TypeParam>(rate);
         SetAll(*algo, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f);
         for (int i = 0; i < static_cast<int>(rate); ++i)
         {
@@ -82,7 +75,7 @@ TYPED_TEST(AlgorithmContract, FiniteAndBoundedAtExtremesAndRates)
     for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f})
         for (const auto& s : settings)
         {
-            auto algo = MakeAlgo<TypeParam>(rate);
+            auto algo = Make<TypeParam>(rate);
             SetAll(*algo, s.decay, s.pot1, s.pot2, s.wet, s.dry, s.predelay, s.damping);
             // A burst, then two seconds of ring-out.
             const int total = static_cast<int>(rate) * 2;
@@ -100,7 +93,7 @@ TYPED_TEST(AlgorithmContract, FiniteAndBoundedAtExtremesAndRates)
 
 TYPED_TEST(AlgorithmContract, RestoreByByteCopyReplaysExactly)
 {
-    auto algo = MakeAlgo<TypeParam>(48000.0f);
+    auto algo = Make<TypeParam>(48000.0f);
     std::vector<unsigned char> pristine(sizeof(TypeParam));
     std::memcpy(pristine.data(), algo.get(), sizeof(TypeParam));
 
