@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Algorithms.h"
-#include "DelayRing.h"
-#include "Filters.h"
+#include "blocks/DelayRing.h"
+#include "blocks/Filters.h"
 
 #include <cstddef>
 #include <cstdint>

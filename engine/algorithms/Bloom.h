@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../DelayRing.h"
-#include "../Filters.h"
-#include "../Scaling.h"
+#include "../blocks/DelayRing.h"
+#include "../blocks/Filters.h"
+#include "../blocks/Scaling.h"
 
 #include <cstdint>
 

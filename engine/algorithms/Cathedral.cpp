@@ -1,6 +1,6 @@
 #include "Cathedral.h"
 
-#include "../Scaling.h"
+#include "../blocks/Scaling.h"
 
 namespace fv1cathedral
 {

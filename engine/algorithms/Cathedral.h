@@ -1,9 +1,9 @@
 #pragma once
 
-#include "../AllpassStage.h"
-#include "../DelayRing.h"
-#include "../Filters.h"
-#include "../Oscillator.h"
+#include "../blocks/AllpassStage.h"
+#include "../blocks/DelayRing.h"
+#include "../blocks/Filters.h"
+#include "../blocks/Oscillator.h"
 
 #include <cstdint>
 

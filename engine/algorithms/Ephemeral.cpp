@@ -1,6 +1,6 @@
 #include "Ephemeral.h"
 
-#include "../Scaling.h"
+#include "../blocks/Scaling.h"
 
 #include <algorithm>
 #include <cmath>

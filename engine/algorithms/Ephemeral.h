@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../DelayRing.h"
-#include "../Filters.h"
-#include "../Oscillator.h"
+#include "../blocks/DelayRing.h"
+#include "../blocks/Filters.h"
+#include "../blocks/Oscillator.h"
 
 #include <cstdint>
 

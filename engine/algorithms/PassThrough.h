@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../Filters.h"
-#include "../Scaling.h"
+#include "../blocks/Filters.h"
+#include "../blocks/Scaling.h"
 
 namespace corvane
 {

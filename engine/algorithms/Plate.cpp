@@ -1,6 +1,6 @@
 #include "Plate.h"
 
-#include "../Scaling.h"
+#include "../blocks/Scaling.h"
 
 namespace fv1plate
 {

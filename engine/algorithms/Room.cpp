@@ -1,6 +1,6 @@
 #include "Room.h"
 
-#include "../Scaling.h"
+#include "../blocks/Scaling.h"
 
 namespace fv1room
 {

@@ -1,6 +1,6 @@
 #include "Spring.h"
 
-#include "../Scaling.h"
+#include "../blocks/Scaling.h"
 
 namespace fv1spring
 {

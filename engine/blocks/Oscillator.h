@@ -37,6 +37,13 @@ public:
 
     float CalcPhaseInc(float freq) const { return freq * 6.2831855f * invSampleRate; }
 
+    // New rate from the next value on; the phase carries on where it is.
+    void SetFrequency(float freq)
+    {
+        frequency = freq;
+        phaseInc = CalcPhaseInc(freq);
+    }
+
     // Value at the current phase, then the phase advances. Inline: every algorithm calls it
     // once or twice per sample.
     float Process();

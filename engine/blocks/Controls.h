@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Filters.h"
+#include "Scaling.h"
+
+namespace fv1
+{
+
+// The seven front-panel controls most algorithms share: seven smoothers, then
+// seven targets, in the order below. The byte layout is the algorithm's own
+// (an algorithm holds this block where it would hold those fourteen fields),
+// so the byte-copy reset keeps working. Mappings that differ per algorithm
+// (reverb time, LFO rate and depth) are written by the algorithm itself into
+// `target`; the four that are the same everywhere have setters here.
+struct Controls
+{
+    enum Id : int
+    {
+        kReverbTime,
+        kLfoRate,
+        kLfoDepth,
+        kDamping,
+        kWet,
+        kDry,
+        kPredelay,
+        kCount
+    };
+
+    // Smoothed values after one Step, named as the algorithms use them.
+    struct Values
+    {
+        float reverbTime;
+        float lfoRate;
+        float lfoDepth;
+        float damping;
+        float wet;
+        float dry;
+        float predelay;
+    };
+
+    Smoother smooth[kCount];
+    float target[kCount];
+
+    // Coefficients from the smoothing times (seconds, in Id order); every
+    // smoother starts at its target, so Init produces no ramp.
+    void Prepare(const float (&seconds)[kCount], float sampleRate)
+    {
+        for (int i = 0; i < kCount; ++i)
+            smooth[i].Prepare(seconds[i], sampleRate, target[i]);
+    }
+
+    void SetWet(float x) { target[kWet] = Clamp01(x); }
+    void SetDry(float x) { target[kDry] = Clamp01(x); }
+    void SetDamping(float x) { target[kDamping] = Clamp01(x); }
+    void SetPredelay(float x, float sampleRate) { target[kPredelay] = PredelaySamples(x, sampleRate); }
+
+    // Advances all seven smoothers once, in Id order.
+    Values Step()
+    {
+        return {smooth[kReverbTime].Step(target[kReverbTime]), smooth[kLfoRate].Step(target[kLfoRate]),
+            smooth[kLfoDepth].Step(target[kLfoDepth]), smooth[kDamping].Step(target[kDamping]),
+            smooth[kWet].Step(target[kWet]), smooth[kDry].Step(target[kDry]),
+            smooth[kPredelay].Step(target[kPredelay])};
+    }
+};
+
+} // namespace fv1
