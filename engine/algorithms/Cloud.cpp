@@ -46,6 +46,7 @@ constexpr float kLoopModCoef = 0.5f;
 
 // The second LFO pair runs a little faster, so the sweeps never line up.
 constexpr float kLfoInitHz = 0.18f;
+constexpr float kFastLfoInitHz = 0.244f;
 constexpr float kFastLfoRatio = 1.357f;
 constexpr float kQuarterTurn = 1.5707964f;
 
@@ -151,8 +152,8 @@ void Cloud::Init(float rate)
 
     lfo1.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, kLfoInitHz);
     lfo2.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, kLfoInitHz);
-    lfo3.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, kLfoInitHz * kFastLfoRatio);
-    lfo4.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, kLfoInitHz * kFastLfoRatio);
+    lfo3.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, kFastLfoInitHz);
+    lfo4.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, kFastLfoInitHz);
     lfo2.phase += kQuarterTurn;
     lfo4.phase += kQuarterTurn;
 
