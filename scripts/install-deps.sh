@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     juce-modules-source
-    libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
+    libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev openssl
     libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev

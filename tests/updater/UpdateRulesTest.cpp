@@ -1,0 +1,190 @@
+#include "CorvaneUpdateChecker.h"
+#include "UpdateRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane::updater;
+
+namespace
+{
+
+const juce::String kBase = "https://updates.example.test";
+const juce::String kInvalid = juce::String::fromUTF8(u8"Resposta de atualização inválida.");
+
+TEST(VersionCompare, Table)
+{
+    struct Row
+    {
+        const char* candidate;
+        const char* reference;
+        bool newer;
+    };
+    const Row rows[] = {
+        { "1.0.1", "1.0.0", true },
+        { "V2", "1.9.9", true },
+        { "v2", "1.9.9", true },
+        { "1.10.0", "1.9.0", true },
+        { "1.0.0", "1.0.0", false },
+        { "1.0.0-1", "1.0.0", false },
+        { "1.0.0.5", "1.0.0", false },
+        { "", "1.0.0", false },
+        { "0.9", "1.0.0", false },
+        { "  v 1.2 ", "1.1.9", true },
+        { "1.0.rc1", "1.0.0", false }, // a piece without digits counts as 0
+        { "1.7b", "1.6", true },
+        { "1..1", "1.0.0", true },     // the empty piece is the 0 in the middle
+        { "1.0.0", "", true },
+        // Digit runs beyond 64 bits saturate: a wrapped value would make these fail.
+        { "99999999999999999999999", "1.0.0", true },
+        { "1.18446744073709551617", "1.1", true },
+        { "1.0.0", "99999999999999999999999", false },
+        { "99999999999999999999999", "99999999999999999999998", false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CorvaneUpdateChecker::isNewerVersion(row.candidate, row.reference), row.newer)
+            << row.candidate << " against " << row.reference;
+}
+
+TEST(InstallerFileName, OnlyPlainNamesSurvive)
+{
+    const juce::String fallback = rules::kDefaultInstallerName;
+    const std::pair<const char*, juce::String> rows[] = {
+        { "Setup.pkg", "Setup.pkg" },
+        { "Corvane-1.2+b3_x.pkg", "Corvane-1.2+b3_x.pkg" },
+        { "../x", "x" },
+        { "/etc/x", "x" },
+        { "..\\..\\x.pkg", "x.pkg" },
+        { "$(id).pkg", fallback },
+        { "a b.pkg", fallback },
+        { "`rm -rf ~`.pkg", fallback },
+        { ".bashrc", fallback },
+        { "..", fallback },
+        { "dir/", fallback },
+        { "", fallback },
+        { "https://cdn.example.test/dl/Corvane-2.pkg?token=a/b#frag", "Corvane-2.pkg" },
+        { "https://cdn.example.test", fallback },
+        { "https://cdn.example.test/", fallback },
+    };
+    for (const auto& [input, expected] : rows)
+        EXPECT_EQ(rules::plainInstallerFileName(input), expected) << input;
+    EXPECT_EQ(rules::plainInstallerFileName(juce::String::repeatedString("a", 200) + ".pkg"), fallback);
+}
+
+// The manifest rules, one row per case: keys and fallbacks, the download address rule,
+// and bodies that are not a usable JSON object.
+TEST(Manifest, Table)
+{
+    struct Row
+    {
+        const char* name;
+        juce::String body;
+        juce::String latest;
+        bool available;
+        juce::String error;
+        juce::String fileName;
+        juce::String address;
+        juce::int64 size;
+    };
+    const juce::String def = rules::kDefaultInstallerName;
+    const auto defAddress = kBase + "/" + def;
+    const auto longVersion = juce::String::repeatedString("9", 100);
+    const Row rows[] = {
+        { "tag_name only", R"({"tag_name":"V1.2.0"})", "V1.2.0", true, {}, def, defAddress, 0 },
+        { "empty version falls back", R"({"version":"","tag_name":"2.0"})", "2.0", true, {}, def, defAddress, 0 },
+        { "suffix is not newer", R"({"version":"1.0.0-1"})", "1.0.0-1", false, {}, def, defAddress, 0 },
+        { "numeric version", R"({"version":2})", "2", true, {}, def, defAddress, 0 },
+        { "no version key", R"({"title":"x"})", "", false, {}, def, defAddress, 0 },
+        { "version not text", R"({"version":{"a":1},"tag_name":"3.0"})", "3.0", true, {}, def, defAddress, 0 },
+        { "display cap", "{\"version\":\"" + longVersion + "\"}", longVersion.substring(0, rules::kMaxVersionChars), true, {}, def, defAddress, 0 },
+        { "array", "[1,2,3]", "", false, kInvalid, "", "", 0 },
+        { "number", "42", "", false, kInvalid, "", "", 0 },
+        { "html page", "<html><body>502 Bad Gateway</body></html>", "", false, kInvalid, "", "", 0 },
+        { "empty body", "", "", false, kInvalid, "", "", 0 },
+        { "too deep", R"({"version":"2.0","x":)" + juce::String::repeatedString("[", 40) + juce::String::repeatedString("]", 40) + "}", "", false, kInvalid, "", "", 0 },
+        { "too large", "{\"version\":\"2.0\",\"pad\":\"" + juce::String::repeatedString("x", rules::kMaxManifestBytes) + "\"}", "", false, kInvalid, "", "", 0 },
+        { "mac_url and mac_installer", R"({"version":"2.0","mac_url":"https://cdn.example.test/a.pkg","mac_installer":"Setup.pkg"})", "2.0", true, {}, "Setup.pkg", "https://cdn.example.test/a.pkg", 0 },
+        { "mac_url alone", R"({"version":"2.0","mac_url":"https://cdn.example.test/a.pkg"})", "2.0", true, {}, def, "https://cdn.example.test/a.pkg", 0 },
+        { "mac_installer alone", R"({"version":"2.0","mac_installer":"Setup.pkg"})", "2.0", true, {}, "Setup.pkg", kBase + "/Setup.pkg", 0 },
+        { "mac_installer address", R"({"version":"2.0","mac_installer":"HTTPS://cdn.example.test/x/C-2.pkg"})", "2.0", true, {}, "C-2.pkg", "HTTPS://cdn.example.test/x/C-2.pkg", 0 },
+        { "hostile relative name", R"({"version":"2.0","mac_installer":"../x"})", "2.0", true, {}, "x", kBase + "/../x", 0 },
+        { "hostile absolute name", R"({"version":"2.0","mac_url":"https://cdn.example.test/a","mac_installer":"/etc/x"})", "2.0", true, {}, "x", "https://cdn.example.test/a", 0 },
+        { "hostile shell name", R"({"version":"2.0","mac_installer":"$(id).pkg"})", "2.0", true, {}, def, kBase + "/$(id).pkg", 0 },
+        { "size", R"({"version":"2.0","size":123456})", "2.0", true, {}, def, defAddress, 123456 },
+        { "size as text", R"({"version":"2.0","size":"123456"})", "2.0", true, {}, def, defAddress, 0 },
+        { "size negative", R"({"version":"2.0","size":-5})", "2.0", true, {}, def, defAddress, 0 },
+        { "size fractional", R"({"version":"2.0","size":12.5})", "2.0", true, {}, def, defAddress, 0 },
+        { "size huge", R"({"version":"2.0","size":1e300})", "2.0", true, {}, def, defAddress, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        UpdateInfo info;
+        info.currentVersion = appVersion();
+        rules::readManifest(row.body, kBase, info);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(info.latestVersion, row.latest);
+        EXPECT_EQ(info.updateAvailable, row.available);
+        EXPECT_EQ(info.errorMessage, row.error);
+        EXPECT_EQ(info.installerFileName, row.fileName);
+        EXPECT_EQ(info.downloadUrl, row.address);
+        EXPECT_EQ(info.fileSize, row.size);
+    }
+}
+
+TEST(Manifest, TextKeysAndFallbacks)
+{
+    UpdateInfo info;
+    info.currentVersion = appVersion();
+    rules::readManifest(R"({"version":"1.1","name":"N","body":"B","url":"https://example.test/p","sha256":" ABCD "})", kBase, info);
+    EXPECT_EQ(info.title, "N");
+    EXPECT_EQ(info.notes, "B");
+    EXPECT_EQ(info.pageUrl, "https://example.test/p");
+    EXPECT_EQ(info.sha256, "abcd");
+
+    UpdateInfo first;
+    rules::readManifest(R"({"title":"T","name":"N","notes":"X","body":"B","url":7})", kBase, first);
+    EXPECT_EQ(first.title, "T");
+    EXPECT_EQ(first.notes, "X");
+    EXPECT_EQ(first.pageUrl, ""); // text fields are read only from strings
+}
+
+TEST(Addresses, OnlyHttpsAndTheTestLoopback)
+{
+    struct Row
+    {
+        const char* address;
+        bool allowLoopback;
+        bool allowed;
+    };
+    const Row rows[] = {
+        { "https://updates.example.test/x.pkg", false, true },
+        { "HTTPS://updates.example.test/x.pkg", false, true },
+        { "http://updates.example.test/x.pkg", false, false },
+        { "http://127.0.0.1:8080/x", false, false },
+        { "http://127.0.0.1:8080/x", true, true },
+        { "http://127.0.0.1/x", true, true },
+        { "http://localhost:8080/x", true, false },
+        { "http://127.0.0.1.evil.test/x", true, false },
+        { "http://127.0.0.1@evil.test/x", true, false },
+        { "https://user@evil.test/x", false, false },
+        { "file:///etc/passwd", true, false },
+        { "ftp://updates.example.test/x", true, false },
+        { "https:/x", false, false },
+        { "", true, false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(rules::isAllowedAddress(row.address, row.allowLoopback), row.allowed) << row.address;
+}
+
+TEST(Addresses, RedirectTargets)
+{
+    const juce::String current = "https://a.test:8443/dir/file.json?q=1";
+    EXPECT_EQ(rules::resolveRedirect(current, "https://b.test/x"), "https://b.test/x");
+    EXPECT_EQ(rules::resolveRedirect(current, "http://b.test/x"), "http://b.test/x");
+    EXPECT_EQ(rules::resolveRedirect(current, "//b.test/x"), "https://b.test/x");
+    EXPECT_EQ(rules::resolveRedirect(current, "/x"), "https://a.test:8443/x");
+    EXPECT_EQ(rules::resolveRedirect(current, "y.pkg"), "https://a.test:8443/dir/y.pkg");
+    EXPECT_EQ(rules::resolveRedirect(current, "  "), "");
+}
+
+} // namespace
