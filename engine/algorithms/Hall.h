@@ -96,8 +96,8 @@ public:
     std::int32_t chainTap = 732;  // every early-chain section delay, samples
     std::int32_t crossTap = 5486; // left loop's read of tankR, samples
     std::int32_t modBase = 5030;  // centre of the modulated read of tankL, samples
-    std::int32_t outTapL[6] = {}; // five in earlyL7, the last in earlyL5
-    std::int32_t outTapR[6] = {}; // five in earlyR7, the last in earlyR5
+    std::int32_t outTapL[6] = {5243, 3107, 961, 505, 814, 108};  // five in earlyL7, the last in earlyL5
+    std::int32_t outTapR[6] = {7236, 3844, 664, 177, 1409, 255}; // five in earlyR7, the last in earlyR5
 
     void Init(float rate);
 
