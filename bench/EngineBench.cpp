@@ -33,18 +33,6 @@ constexpr int kTailSeconds = 30;
 const char* const kListNames[13] = {"Spring", "Plate", "Ephemeral", "Cathedral", "Cloud", "Room", "Infinite",
     "Hall", "Spiral", "Expand", "Modulation", "Divided", "Bloom"};
 
-template <typename Algo>
-constexpr bool kIsStandIn = std::is_base_of_v<corvane::PassThroughAlgorithm, Algo>;
-
-// Algorithms still built on the pass-through stand-in, in presets::Preset order; the label
-// follows the types, so it disappears by itself when an algorithm is voiced.
-constexpr bool kStandIn[presets::kNumPresets] = {kIsStandIn<fv1cathedral::Cathedral>, kIsStandIn<fv1spring::Spring>,
-    kIsStandIn<fv1ephemeral::Ephemeral>, kIsStandIn<fv1plate::Plate>, kIsStandIn<fv1cloud::Cloud>,
-    kIsStandIn<fv1room::Room>, kIsStandIn<fv1infinity::Infinity>, kIsStandIn<fv1hall::Hall>,
-    kIsStandIn<fv1spiral::Spiral>, kIsStandIn<fv1expand::Expand>, kIsStandIn<fv1modulation::Modulation>,
-    kIsStandIn<fv1divided::Divided>, kIsStandIn<fv1bloom::Bloom>};
-
-bool IsStandIn(int listIndex) { return kStandIn[corvane::kUiAlgoToPreset[listIndex]]; }
 
 // The processor renders inside juce::ScopedNoDenormals (flush-to-zero and denormals-are-zero);
 // the engine is measured under the same floating-point mode, or with both flags cleared for
@@ -228,8 +216,6 @@ void BM_Slot(benchmark::State& state, int listIndex, bool octave)
     auto params = DefaultSlotParams(listIndex);
     params.oct_enable = octave;
     SlotRig rig(params);
-    if (IsStandIn(listIndex))
-        state.SetLabel("pass-through");
     RunSteady(state, rig);
 }
 
@@ -282,8 +268,6 @@ void BM_EngineTail(benchmark::State& state, bool silent, bool flushToZero)
 void BM_SlotTail(benchmark::State& state, int listIndex, bool silent)
 {
     SlotRig rig(DefaultSlotParams(listIndex));
-    if (IsStandIn(listIndex))
-        state.SetLabel("pass-through");
     RunTail(state, rig, silent, true);
 }
 

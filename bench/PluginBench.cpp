@@ -136,23 +136,11 @@ void ReportFrames(benchmark::State& state, std::int64_t framesPerIteration)
     state.counters["x_realtime"] = benchmark::Counter(frames / kFramesPerSecond, benchmark::Counter::kIsRate);
 }
 
-template <typename Algo>
-constexpr bool kIsStandIn = std::is_base_of_v<corvane::PassThroughAlgorithm, Algo>;
-
-// Algorithms still built on the pass-through stand-in, in presets::Preset order.
-constexpr bool kStandIn[presets::kNumPresets] = {kIsStandIn<fv1cathedral::Cathedral>, kIsStandIn<fv1spring::Spring>,
-    kIsStandIn<fv1ephemeral::Ephemeral>, kIsStandIn<fv1plate::Plate>, kIsStandIn<fv1cloud::Cloud>,
-    kIsStandIn<fv1room::Room>, kIsStandIn<fv1infinity::Infinity>, kIsStandIn<fv1hall::Hall>,
-    kIsStandIn<fv1spiral::Spiral>, kIsStandIn<fv1expand::Expand>, kIsStandIn<fv1modulation::Modulation>,
-    kIsStandIn<fv1divided::Divided>, kIsStandIn<fv1bloom::Bloom>};
-
-// "Plate + octave" or "Hall (pass-through)": what one engine of a preset runs.
+// "Plate + octave" or "Hall (off)": what one engine of a preset runs.
 std::string DescribeEngine(const corvane::EnginePresetData& e)
 {
     const int algo = e.algo < 0 ? 0 : (e.algo > 12 ? 12 : e.algo);
     std::string text = CorvaneAudioProcessor::algorithmNames[algo].toStdString();
-    if (kStandIn[corvane::kUiAlgoToPreset[algo]])
-        text += " (pass-through)";
     if (e.octave.enabled)
         text += " + octave";
     if (!e.enabled)
