@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -30,20 +31,19 @@ constexpr int kBlock = 256;
 constexpr int kBlocksPerIteration = 48; // 12,288 frames, 0.256 s of audio
 constexpr int kTailSeconds = 30;
 
-const char* const kListNames[13] = {"Spring", "Plate", "Ephemeral", "Cathedral", "Cloud", "Room", "Infinite",
-    "Hall", "Spiral", "Expand", "Modulation", "Divided", "Bloom"};
-
 template <typename Algo>
 constexpr bool kIsStandIn = std::is_base_of_v<corvane::PassThroughAlgorithm, Algo>;
 
 // Algorithms still built on the pass-through stand-in, in presets::Preset order; the label
 // follows the types, so it disappears by itself when an algorithm is voiced.
-constexpr bool kStandIn[presets::kNumPresets] = {kIsStandIn<fv1cathedral::Cathedral>, kIsStandIn<fv1spring::Spring>,
-    kIsStandIn<fv1ephemeral::Ephemeral>, kIsStandIn<fv1plate::Plate>, kIsStandIn<fv1cloud::Cloud>,
-    kIsStandIn<fv1room::Room>, kIsStandIn<fv1infinity::Infinity>, kIsStandIn<fv1hall::Hall>,
-    kIsStandIn<fv1spiral::Spiral>, kIsStandIn<fv1expand::Expand>, kIsStandIn<fv1modulation::Modulation>,
-    kIsStandIn<fv1divided::Divided>, kIsStandIn<fv1bloom::Bloom>};
+template <std::size_t... P>
+constexpr std::array<bool, sizeof...(P)> StandIns(std::index_sequence<P...>)
+{
+    return {kIsStandIn<presets::AlgorithmAt<P>>...};
+}
+constexpr auto kStandIn = StandIns(presets::PresetIndices{});
 
+const char* ListName(int listIndex) { return presets::kListNames[corvane::kUiAlgoToPreset[listIndex]]; }
 bool IsStandIn(int listIndex) { return kStandIn[corvane::kUiAlgoToPreset[listIndex]]; }
 
 // The processor renders inside juce::ScopedNoDenormals (flush-to-zero and denormals-are-zero);
@@ -290,9 +290,9 @@ void BM_SlotTail(benchmark::State& state, int listIndex, bool silent)
 void RegisterAll()
 {
     for (int octave = 0; octave < 2; ++octave)
-        for (int i = 0; i < 13; ++i)
+        for (int i = 0; i < presets::kNumPresets; ++i)
         {
-            const std::string name = std::string("slot/") + kListNames[i] + (octave ? "/octave on" : "/octave off");
+            const std::string name = std::string("slot/") + ListName(i) + (octave ? "/octave on" : "/octave off");
             benchmark::RegisterBenchmark(name.c_str(), BM_Slot, i, octave != 0)->Unit(benchmark::kMicrosecond);
         }
 
@@ -306,10 +306,10 @@ void RegisterAll()
     benchmark::RegisterBenchmark("tail 30s/engine defaults/silence after burst, no FTZ", BM_EngineTail, true, false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    for (int i = 0; i < 13; ++i)
+    for (int i = 0; i < presets::kNumPresets; ++i)
         for (bool silent : {false, true})
         {
-            const std::string name = std::string("tail 30s/slot/") + kListNames[i]
+            const std::string name = std::string("tail 30s/slot/") + ListName(i)
                                      + (silent ? "/silence after burst" : "/sound");
             benchmark::RegisterBenchmark(name.c_str(), BM_SlotTail, i, silent)->Unit(benchmark::kMillisecond);
         }

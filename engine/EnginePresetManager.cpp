@@ -13,29 +13,20 @@ constexpr std::int32_t kSpillCounterEnd = static_cast<std::int32_t>(kCaptureSamp
 
 float Square(float x) { return x * x; }
 
+// Runs algorithm p if it is row P: the fold reads as a switch over the rows.
+template <std::size_t P>
+bool RunRow(void* algo, float inL, float inR, float& outL, float& outR)
+{
+    if (algo == nullptr)
+        return false;
+    static_cast<AlgorithmAt<P>*>(algo)->Process(inL, inR, outL, outR);
+    return true;
+}
+
 // Input-gate follower rates {falling, rising}, picked by index: on noisy input the
 // comparison is a coin toss, and a table costs no mispredicted branch.
 constexpr float kGateEnvRate[2] = {0.0002f, 0.005f};
 } // namespace
-
-template <typename Fn>
-void PresetManager::ForEachAlgorithm(Fn&& fn)
-{
-    fn(*static_cast<fv1cathedral::Cathedral*>(algos[Cathedral]));
-    fn(*static_cast<fv1spring::Spring*>(algos[Spring]));
-    fn(*static_cast<fv1ephemeral::Ephemeral*>(algos[Ephemeral]));
-    fn(*static_cast<fv1plate::Plate*>(algos[Plate]));
-    fn(*static_cast<fv1cloud::Cloud*>(algos[Cloud]));
-    fn(*static_cast<fv1room::Room*>(algos[Room]));
-    fn(*static_cast<fv1infinity::Infinity*>(algos[Infinity]));
-    fn(*static_cast<fv1hall::Hall*>(algos[Hall]));
-    fn(*static_cast<fv1spiral::Spiral*>(algos[Spiral]));
-    fn(*static_cast<fv1expand::Expand*>(algos[Expand]));
-    fn(*static_cast<fv1modulation::Modulation*>(algos[Modulation]));
-    fn(*static_cast<fv1divided::Divided*>(algos[Divided]));
-    if (auto* bloom = GetBloom())
-        fn(*bloom);
-}
 
 void PresetManager::Init(float rate, fv1cathedral::Cathedral* cathedral, fv1spring::Spring* spring,
     fv1ephemeral::Ephemeral* ephemeral, fv1plate::Plate* plate, fv1cloud::Cloud* cloud, fv1room::Room* room,
@@ -44,6 +35,11 @@ void PresetManager::Init(float rate, fv1cathedral::Cathedral* cathedral, fv1spri
 {
     void* const pointers[kNumPresets] = {cathedral, spring, ephemeral, plate, cloud, room, infinity, hall, spiral,
         expand, modulation, divided, bloom};
+    Init(rate, pointers, tailMs);
+}
+
+void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float tailMs)
+{
     std::memcpy(algos, pointers, sizeof(algos));
     sampleRate = rate;
 
@@ -172,31 +168,16 @@ void PresetManager::SetActive(bool on)
     }
 }
 
+template <std::size_t... P>
+bool PresetManager::Dispatch(Preset p, float inL, float inR, float& outL, float& outR, std::index_sequence<P...>)
+{
+    return ((p == static_cast<Preset>(P) && RunRow<P>(algos[P], inL, inR, outL, outR)) || ...);
+}
+
 void PresetManager::ProcessOne(Preset p, float inL, float inR, float& outL, float& outR)
 {
-    switch (p)
-    {
-        case Cathedral: static_cast<fv1cathedral::Cathedral*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Spring: static_cast<fv1spring::Spring*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Ephemeral: static_cast<fv1ephemeral::Ephemeral*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Plate: static_cast<fv1plate::Plate*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Cloud: static_cast<fv1cloud::Cloud*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Room: static_cast<fv1room::Room*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Infinity: static_cast<fv1infinity::Infinity*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Hall: static_cast<fv1hall::Hall*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Spiral: static_cast<fv1spiral::Spiral*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Expand: static_cast<fv1expand::Expand*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Modulation: static_cast<fv1modulation::Modulation*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Divided: static_cast<fv1divided::Divided*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Bloom:
-            if (auto* bloom = GetBloom())
-            {
-                bloom->Process(inL, inR, outL, outR);
-                return;
-            }
-            break;
-        default: break;
-    }
+    if (Dispatch(p, inL, inR, outL, outR, PresetIndices{}))
+        return;
     outL = inL;
     outR = inR;
 }
