@@ -1,5 +1,6 @@
 #include "EnginePresetManager.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -13,7 +14,7 @@ constexpr std::int32_t kSpillCounterEnd = static_cast<std::int32_t>(kCaptureSamp
 
 float Square(float x) { return x * x; }
 
-// Runs algorithm p if it is row P: the fold reads as a switch over the rows.
+// Runs the algorithm of row P; false when the object is absent (Bloom may be).
 template <std::size_t P>
 bool RunRow(void* algo, float inL, float inR, float& outL, float& outR)
 {
@@ -22,6 +23,17 @@ bool RunRow(void* algo, float inL, float inR, float& outL, float& outR)
     static_cast<AlgorithmAt<P>*>(algo)->Process(inL, inR, outL, outR);
     return true;
 }
+
+using ProcessRowFn = bool (*)(void*, float, float, float&, float&);
+
+template <std::size_t... P>
+constexpr std::array<ProcessRowFn, sizeof...(P)> ProcessRows(std::index_sequence<P...>)
+{
+    return {&RunRow<P>...};
+}
+
+// One entry per row: a single indirect jump per sample, like a switch over the rows.
+constexpr auto kProcessRow = ProcessRows(PresetIndices{});
 
 // Input-gate follower rates {falling, rising}, picked by index: on noisy input the
 // comparison is a coin toss, and a table costs no mispredicted branch.
@@ -168,15 +180,9 @@ void PresetManager::SetActive(bool on)
     }
 }
 
-template <std::size_t... P>
-bool PresetManager::Dispatch(Preset p, float inL, float inR, float& outL, float& outR, std::index_sequence<P...>)
-{
-    return ((p == static_cast<Preset>(P) && RunRow<P>(algos[P], inL, inR, outL, outR)) || ...);
-}
-
 void PresetManager::ProcessOne(Preset p, float inL, float inR, float& outL, float& outR)
 {
-    if (Dispatch(p, inL, inR, outL, outR, PresetIndices{}))
+    if (p >= 0 && p < kNumPresets && kProcessRow[p](algos[p], inL, inR, outL, outR))
         return;
     outL = inL;
     outR = inR;

@@ -98,8 +98,6 @@ public:
 
 private:
     void Restore(std::int32_t p);
-    template <std::size_t... P>
-    bool Dispatch(Preset p, float inL, float inR, float& outL, float& outR, std::index_sequence<P...>);
 
     // Calls fn on every algorithm object in Preset order (Bloom only when present).
     template <typename Fn>

@@ -4,6 +4,8 @@ namespace fv1infinity
 {
 namespace
 {
+using Ctl = fv1::Controls;
+
 
 constexpr float kAllpassCoef = 0.5f;
 
@@ -55,13 +57,13 @@ constexpr float kCaptureOff = 0.93f;
 void Infinity::Init(float rate)
 {
     sampleRate = rate;
-    decayTarget = 0.7f;
-    freezeTarget = 0.0f;
-    toneTarget = 0.4f;
-    dampingTarget = 0.5f;
-    wetTarget = 0.4f;
-    dryTarget = 1.0f;
-    predelayTarget = 0.01f * rate; // 10 ms
+    controls.target[Ctl::kReverbTime] = 0.7f;
+    controls.target[Ctl::kLfoRate] = 0.0f;
+    controls.target[Ctl::kLfoDepth] = 0.4f;
+    controls.target[Ctl::kDamping] = 0.5f;
+    controls.target[Ctl::kWet] = 0.4f;
+    controls.target[Ctl::kDry] = 1.0f;
+    controls.target[Ctl::kPredelay] = 0.01f * rate; // 10 ms
 
     const float s48 = rate / 48000.0f;
     freezeLoop = fv1::TapFrom32768(kFreezeLoop32768, rate);
@@ -120,8 +122,8 @@ void Infinity::Init(float rate)
     earlyToneR = {0.0f, kEarlyTone};
     hpL = {0.0f, highPass};
     hpR = {0.0f, highPass};
-    dampL = {0.0f, 0.5f * dampingTarget + 0.15f};
-    dampR = {0.0f, 0.5f * dampingTarget + 0.15f};
+    dampL = {0.0f, 0.5f * controls.target[Ctl::kDamping] + 0.15f};
+    dampR = {0.0f, 0.5f * controls.target[Ctl::kDamping] + 0.15f};
 
     // Fixed-rate sines: 0.5 Hz chorus, 0.8 Hz output wobble in quadrature.
     shimLfo.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.5f);
@@ -129,44 +131,32 @@ void Infinity::Init(float rate)
     lfoR.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.8f);
     lfoR.phase += 1.5707964f;
 
-    decaySmooth.Prepare(0.02f, rate, decayTarget);
-    freezeSmooth.Prepare(0.03f, rate, freezeTarget);
-    toneSmooth.Prepare(0.03f, rate, toneTarget);
-    dampingSmooth.Prepare(0.03f, rate, dampingTarget);
-    wetSmooth.Prepare(0.02f, rate, wetTarget);
-    drySmooth.Prepare(0.02f, rate, dryTarget);
-    predelaySmooth.Prepare(0.08f, rate, predelayTarget);
+    controls.Prepare({0.02f, 0.03f, 0.03f, 0.03f, 0.02f, 0.02f, 0.08f}, rate);
 }
 
-void Infinity::SetReverbTime(float x) { decayTarget = fv1::Clamp01(x); }
-void Infinity::SetLfoRate(float x) { freezeTarget = fv1::Clamp01(x); }
-void Infinity::SetLfoDepth(float x) { toneTarget = fv1::Clamp01(x); }
-void Infinity::SetWetLevel(float x) { wetTarget = fv1::Clamp01(x); }
-void Infinity::SetDryLevel(float x) { dryTarget = fv1::Clamp01(x); }
-void Infinity::SetPredelay(float x) { predelayTarget = fv1::PredelaySamples(x, sampleRate); }
-void Infinity::SetDamping(float x) { dampingTarget = fv1::Clamp01(x); }
+void Infinity::SetReverbTime(float x) { controls.target[Ctl::kReverbTime] = fv1::Clamp01(x); }
+void Infinity::SetLfoRate(float x) { controls.target[Ctl::kLfoRate] = fv1::Clamp01(x); }
+void Infinity::SetLfoDepth(float x) { controls.target[Ctl::kLfoDepth] = fv1::Clamp01(x); }
+void Infinity::SetWetLevel(float x) { controls.SetWet(x); }
+void Infinity::SetDryLevel(float x) { controls.SetDry(x); }
+void Infinity::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
+void Infinity::SetDamping(float x) { controls.SetDamping(x); }
 
 void Infinity::Process(float inL, float inR, float& outL, float& outR)
 {
-    const float g = decaySmooth.Step(decayTarget);
-    const float freeze = freezeSmooth.Step(freezeTarget);
-    const float tone = toneSmooth.Step(toneTarget);
-    const float damping = dampingSmooth.Step(dampingTarget);
-    const float wet = wetSmooth.Step(wetTarget);
-    const float dry = drySmooth.Step(dryTarget);
-    const float predelay = predelaySmooth.Step(predelayTarget);
+    const auto [g, freeze, tone, damping, wet, dry, predelay] = controls.Step();
 
     // Loop damping: 0.15 (bright) .. 0.65 (dark).
     dampL.coef = 0.5f * damping + 0.15f;
     dampR.coef = dampL.coef;
 
     // Capture switch on the raw control, with hysteresis.
-    if (!captureOn && freezeTarget > kCaptureOn)
+    if (!captureOn && controls.target[Ctl::kLfoRate] > kCaptureOn)
     {
         captureOn = 1;
         shiftPhase = 0.0f;
     }
-    else if (captureOn && freezeTarget < kCaptureOff)
+    else if (captureOn && controls.target[Ctl::kLfoRate] < kCaptureOff)
     {
         captureOn = 0;
     }

@@ -6,6 +6,8 @@ namespace fv1plate
 {
 namespace
 {
+using Ctl = fv1::Controls;
+
 // Diffusers: left lengths at 32768 Hz, right at 48000 Hz, so the two sides
 // never share a length; the second stage is inverted.
 constexpr float kDiffuserLeft[4] = {123.0f, 234.0f, 345.0f, 456.0f};   // at 32768 Hz
@@ -47,13 +49,13 @@ void InitShelvedSection(Section& s, int index, float rate)
 void Plate::Init(float rate)
 {
     sampleRate = rate;
-    reverbTimeTarget = 0.7f * kMaxLoopGain;
-    lfoRateTarget = 0.4f;
-    lfoDepthTarget = 0.0004f * rate; // 0.4 ms, in samples
-    dampingTarget = 0.15f;
-    wetTarget = 0.45f;
-    dryTarget = 1.0f;
-    predelayTarget = 0.01f * rate; // 10 ms
+    controls.target[Ctl::kReverbTime] = 0.7f * kMaxLoopGain;
+    controls.target[Ctl::kLfoRate] = 0.4f;
+    controls.target[Ctl::kLfoDepth] = 0.0004f * rate; // 0.4 ms, in samples
+    controls.target[Ctl::kDamping] = 0.15f;
+    controls.target[Ctl::kWet] = 0.45f;
+    controls.target[Ctl::kDry] = 1.0f;
+    controls.target[Ctl::kPredelay] = 0.01f * rate; // 10 ms
 
     preL.Clear();
     preR.Clear();
@@ -77,52 +79,38 @@ void Plate::Init(float rate)
     lfoR.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.5f);
     lfoR.phase += 1.5707964f; // quadrature: the two taps never move together
 
-    reverbTimeSmooth.Prepare(0.02f, rate, reverbTimeTarget);
-    lfoRateSmooth.Prepare(0.05f, rate, lfoRateTarget);
-    lfoDepthSmooth.Prepare(0.05f, rate, lfoDepthTarget);
-    dampingSmooth.Prepare(0.03f, rate, dampingTarget);
-    wetSmooth.Prepare(0.02f, rate, wetTarget);
-    drySmooth.Prepare(0.02f, rate, dryTarget);
-    predelaySmooth.Prepare(0.08f, rate, predelayTarget);
+    controls.Prepare({0.02f, 0.05f, 0.05f, 0.03f, 0.02f, 0.02f, 0.08f}, rate);
 
     for (int i = 0; i < 6; ++i)
         tankTap[i] = fv1::TapFrom32768(kTankTap[i], rate);
 }
 
-void Plate::SetReverbTime(float x) { reverbTimeTarget = kMaxLoopGain * fv1::Clamp01(x); }
+void Plate::SetReverbTime(float x) { controls.target[Ctl::kReverbTime] = kMaxLoopGain * fv1::Clamp01(x); }
 
 void Plate::SetLfoRate(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoRateTarget = 1.45f * (c * c) + 0.05f; // 0.05 ... 1.5 Hz
+    controls.target[Ctl::kLfoRate] = 1.45f * (c * c) + 0.05f; // 0.05 ... 1.5 Hz
 }
 
 void Plate::SetLfoDepth(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoDepthTarget = sampleRate * 0.002f * (c * c); // up to 2 ms, in samples
+    controls.target[Ctl::kLfoDepth] = sampleRate * 0.002f * (c * c); // up to 2 ms, in samples
 }
 
-void Plate::SetWetLevel(float x) { wetTarget = fv1::Clamp01(x); }
-void Plate::SetDryLevel(float x) { dryTarget = fv1::Clamp01(x); }
-void Plate::SetPredelay(float x) { predelayTarget = fv1::PredelaySamples(x, sampleRate); }
-void Plate::SetDamping(float x) { dampingTarget = fv1::Clamp01(x); }
+void Plate::SetWetLevel(float x) { controls.SetWet(x); }
+void Plate::SetDryLevel(float x) { controls.SetDry(x); }
+void Plate::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
+void Plate::SetDamping(float x) { controls.SetDamping(x); }
 
 void Plate::Process(float inL, float inR, float& outL, float& outR)
 {
-    const float g = reverbTimeSmooth.Step(reverbTimeTarget);
-    const float rate = lfoRateSmooth.Step(lfoRateTarget);
-    const float depth = lfoDepthSmooth.Step(lfoDepthTarget);
-    const float damping = dampingSmooth.Step(dampingTarget);
-    const float wet = wetSmooth.Step(wetTarget);
-    const float dry = drySmooth.Step(dryTarget);
-    const float predelay = predelaySmooth.Step(predelayTarget);
+    const auto [g, rate, depthSamples, damping, wet, dry, predelay] = controls.Step();
 
     // Modulation speed follows the smoothed rate.
-    lfoL.frequency = rate;
-    lfoL.phaseInc = lfoL.CalcPhaseInc(rate);
-    lfoR.frequency = rate;
-    lfoR.phaseInc = lfoR.CalcPhaseInc(rate);
+    lfoL.SetFrequency(rate);
+    lfoR.SetFrequency(rate);
 
     // Damping: pole at half the control, 0.5 at most, in every section.
     const float k = 0.5f * damping;
@@ -154,7 +142,7 @@ void Plate::Process(float inL, float inR, float& outL, float& outR)
     section2.ring.write(y2);
 
     // Section 3: modulated tap into ring 2, subtracted from the left input, scaled.
-    float q = fv1::Clamp(static_cast<float>(tankTap[1]) + lfoL.Process() * depth, 1.0f, 16380.0f);
+    float q = fv1::Clamp(static_cast<float>(tankTap[1]) + lfoL.Process() * depthSamples, 1.0f, 16380.0f);
     u = g * (dL - section2.ring.readCubic(q));
     const float y3 = section3.Filter(section3.apB.process(section3.apA.process(u)));
     section3.ring.write(y3);
@@ -170,7 +158,7 @@ void Plate::Process(float inL, float inR, float& outL, float& outR)
     section5.ring.write(y5);
 
     // Section 6: modulated tap into ring 5, subtracted from the right input, scaled.
-    q = fv1::Clamp(static_cast<float>(tankTap[4]) + lfoR.Process() * depth, 1.0f, 8188.0f);
+    q = fv1::Clamp(static_cast<float>(tankTap[4]) + lfoR.Process() * depthSamples, 1.0f, 8188.0f);
     u = g * (dR - section5.ring.readCubic(q));
     const float y6 = section6.Filter(section6.apB.process(section6.apA.process(u)));
     section6.ring.write(y6);
