@@ -138,32 +138,32 @@ void Ephemeral::Process(float inL, float inR, float& outL, float& outR)
     // Predelay, inverted and attenuated, into the first smear rings.
     preL.write(-0.25f * yL);
     preR.write(-0.25f * yR);
-    smearL1.write(preL.readLinear(fv1::Clamp(pre, 0.0f, 32766.0f)));
-    smearR1.write(preR.readLinear(fv1::Clamp(pre, 0.0f, 32766.0f)));
+    smearL1.write(preL.readLinear(pre));
+    smearR1.write(preR.readLinear(pre));
 
     const float l1 = lfo1.Process();
     const float l2 = lfo2.Process();
 
     // First smear: two drifting taps per channel, read after the writes above.
-    const float sL = smearL1.readCubic(fv1::Clamp(static_cast<float>(smearTapL[0]) + l1 * md, 1.0f, 65532.0f))
-        + smearL1.readCubic(fv1::Clamp(static_cast<float>(smearTapL[1]) + l2 * md, 1.0f, 65532.0f));
+    const float sL = smearL1.readCubic(static_cast<float>(smearTapL[0]) + l1 * md)
+        + smearL1.readCubic(static_cast<float>(smearTapL[1]) + l2 * md);
     smearL2.write(sL);
-    const float sR = smearR1.readCubic(fv1::Clamp(static_cast<float>(smearTapR[0]) + l2 * md, 1.0f, 65532.0f))
-        + smearR1.readCubic(fv1::Clamp(static_cast<float>(smearTapR[1]) + l1 * md, 1.0f, 65532.0f));
+    const float sR = smearR1.readCubic(static_cast<float>(smearTapR[0]) + l2 * md)
+        + smearR1.readCubic(static_cast<float>(smearTapR[1]) + l1 * md);
     smearR2.write(sR);
 
     const float l3 = lfo3.Process();
     const float l4 = lfo4.Process();
 
     // Second smear, after the writes above.
-    const float mR = smearR2.readCubic(fv1::Clamp(static_cast<float>(smearR2Tap) + l4 * md2, 1.0f, 32764.0f));
-    const float mL = smearL2.readCubic(fv1::Clamp(static_cast<float>(smearL2Tap) + l3 * md2, 1.0f, 32764.0f));
+    const float mR = smearR2.readCubic(static_cast<float>(smearR2Tap) + l4 * md2);
+    const float mL = smearL2.readCubic(static_cast<float>(smearL2Tap) + l3 * md2);
 
     // Network reads, before the network writes.
-    const float b1 = g * fdnLine1.readCubic(fv1::Clamp(static_cast<float>(fdnTap[0]) + l1 * md, 1.0f, 16380.0f));
-    const float b2 = g * fdnLine2.readCubic(fv1::Clamp(static_cast<float>(fdnTap[1]) + l2 * md, 1.0f, 16380.0f));
-    const float b3 = g * fdnLine3.readCubic(fv1::Clamp(static_cast<float>(fdnTap[2]) + l3 * md2, 1.0f, 32764.0f));
-    const float b4 = g * fdnLine4.readCubic(fv1::Clamp(static_cast<float>(fdnTap[3]) + l4 * md2, 1.0f, 16380.0f));
+    const float b1 = g * fdnLine1.readCubic(static_cast<float>(fdnTap[0]) + l1 * md);
+    const float b2 = g * fdnLine2.readCubic(static_cast<float>(fdnTap[1]) + l2 * md);
+    const float b3 = g * fdnLine3.readCubic(static_cast<float>(fdnTap[2]) + l3 * md2);
+    const float b4 = g * fdnLine4.readCubic(static_cast<float>(fdnTap[3]) + l4 * md2);
 
     // Householder mix; the input enters lines 1 and 2 without predelay.
     const float h = -0.5f * (b1 + b2 + b3 + b4);

@@ -124,41 +124,41 @@ void Plate::Process(float inL, float inR, float& outL, float& outR)
     // Predelay: read after the write, so the delay is one sample short of the value.
     preL.write(inL);
     preR.write(inR);
-    const float xL = preL.readLinear(fv1::Clamp(predelay, 0.0f, 32766.0f));
-    const float xR = preR.readLinear(fv1::Clamp(predelay, 0.0f, 32766.0f));
+    const float xL = preL.readLinear(predelay);
+    const float xR = preR.readLinear(predelay);
 
     // Diffusers.
     const float dL = difL4.process(difL3.process(difL2.process(difL1.process(xL))));
     const float dR = difR4.process(difR3.process(difR2.process(difR1.process(xR))));
 
     // Section 1: ring 6 (before its write) plus the left input, both scaled.
-    float u = g * (section6.ring.readLinear(fv1::Clamp(static_cast<float>(tankTap[5]), 0.0f, 8190.0f)) + dL);
+    float u = g * (section6.ring.readLinear(static_cast<float>(tankTap[5])) + dL);
     const float y1 = section1.Filter(section1.apB.process(section1.apA.process(u)));
     section1.ring.write(y1);
 
     // Section 2: left input minus the scaled ring 1 (after its write); this is the left output.
-    u = dL - g * section1.ring.readLinear(fv1::Clamp(static_cast<float>(tankTap[0]), 0.0f, 16382.0f));
+    u = dL - g * section1.ring.readLinear(static_cast<float>(tankTap[0]));
     const float y2 = section2.Filter(section2.apB.process(section2.apA.process(u)));
     section2.ring.write(y2);
 
     // Section 3: modulated tap into ring 2, subtracted from the left input, scaled.
-    float q = fv1::Clamp(static_cast<float>(tankTap[1]) + lfoL.Process() * depthSamples, 1.0f, 16380.0f);
+    float q = static_cast<float>(tankTap[1]) + lfoL.Process() * depthSamples;
     u = g * (dL - section2.ring.readCubic(q));
     const float y3 = section3.Filter(section3.apB.process(section3.apA.process(u)));
     section3.ring.write(y3);
 
     // Section 4: right input minus ring 3, scaled.
-    u = g * (dR - section3.ring.readLinear(fv1::Clamp(static_cast<float>(tankTap[2]), 0.0f, 16382.0f)));
+    u = g * (dR - section3.ring.readLinear(static_cast<float>(tankTap[2])));
     const float y4 = section4.Filter(section4.apB.process(section4.apA.process(u)));
     section4.ring.write(y4);
 
     // Section 5: right input minus the scaled ring 4; this is the right output.
-    u = dR - g * section4.ring.readLinear(fv1::Clamp(static_cast<float>(tankTap[3]), 0.0f, 8190.0f));
+    u = dR - g * section4.ring.readLinear(static_cast<float>(tankTap[3]));
     const float y5 = section5.Filter(section5.apB.process(section5.apA.process(u)));
     section5.ring.write(y5);
 
     // Section 6: modulated tap into ring 5, subtracted from the right input, scaled.
-    q = fv1::Clamp(static_cast<float>(tankTap[4]) + lfoR.Process() * depthSamples, 1.0f, 8188.0f);
+    q = static_cast<float>(tankTap[4]) + lfoR.Process() * depthSamples;
     u = g * (dR - section5.ring.readCubic(q));
     const float y6 = section6.Filter(section6.apB.process(section6.apA.process(u)));
     section6.ring.write(y6);

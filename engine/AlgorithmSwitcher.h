@@ -88,8 +88,10 @@ public:
     float highCutTarget = 0.0f;
     fv1::Smoother lowCutSmooth;
     fv1::Smoother highCutSmooth;
-    float lowCutState[2] = {};
-    float highCutState[2] = {};
+    // Wet low cut (high-pass) and high cut (low-pass) per channel; the coefficients
+    // follow the smoothers above every sample.
+    fv1::OnePole lowCut[2];
+    fv1::OnePole highCut[2];
     bool active = true;
     float tailParam = 0.0f;
     float tailSamples = 0.0f;

@@ -1,4 +1,4 @@
-#include "EnginePresetManager.h"
+#include "AlgorithmSwitcher.h"
 
 #include <array>
 #include <cmath>
@@ -94,8 +94,8 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     highCutTarget = std::exp(-kTwoPi * 20000.0f / rate);
     lowCutSmooth.Prepare(0.03f, rate, lowCutTarget);
     highCutSmooth.Prepare(0.03f, rate, highCutTarget);
-    lowCutState[0] = lowCutState[1] = 0.0f;
-    highCutState[0] = highCutState[1] = 0.0f;
+    lowCut[0] = lowCut[1] = fv1::OnePole{};
+    highCut[0] = highCut[1] = fv1::OnePole{};
     active = true;
     tailParam = 0.0f;
     tailSamples = 0.0f;
@@ -266,10 +266,9 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     float y[2];
     for (int ch = 0; ch < 2; ++ch)
     {
-        lowCutState[ch] = a * lowCutState[ch] + (1.0f - a) * w[ch];
-        const float h = w[ch] - lowCutState[ch];
-        highCutState[ch] = b * highCutState[ch] + (1.0f - b) * h;
-        y[ch] = highCutState[ch];
+        lowCut[ch].coef = a;
+        highCut[ch].coef = b;
+        y[ch] = highCut[ch].LowPass(lowCut[ch].HighPass(w[ch]));
     }
     outL = dry * inL + y[0];
     outR = dry * inR + y[1];
