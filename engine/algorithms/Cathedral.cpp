@@ -62,7 +62,7 @@ int Len48000(float n, float rate) { return fv1::ScaleFrom48000(n, rate); }
 
 void Cathedral::Init(float rate)
 {
-    // 1. Rate and default targets.
+    // Rate and default targets.
     sampleRate = rate;
     controls.target[Ctl::kReverbTime] = 0.7f * kMaxLoopGain;
     controls.target[Ctl::kLfoRate] = 0.3f;
@@ -72,7 +72,7 @@ void Cathedral::Init(float rate)
     controls.target[Ctl::kDry] = 1.0f;
     controls.target[Ctl::kPredelay] = 0.025f * rate;
 
-    // 2. Memory cleared, allpass lengths for this rate.
+    // Memory cleared, allpass lengths for this rate.
     preL.Clear();
     preR.Clear();
     difL1.Init(Len32768(kDifL[0], rate), kAllpassCoef);
@@ -102,7 +102,7 @@ void Cathedral::Init(float rate)
     modR.Clear();
     tankOutR.Clear();
 
-    // 3. Filters: fixed corners re-timed; damping follows its smoother.
+    // Filters: fixed corners re-timed; damping follows its smoother.
     earlyLpL = {0.0f, fv1::RetimeCoef(kEarlyLpCoef, rate)};
     earlyLpR = {0.0f, fv1::RetimeCoef(kEarlyLpCoef, rate)};
     hpL = {0.0f, fv1::RetimeCoef(kLoopHpCoef, rate)};
@@ -110,15 +110,15 @@ void Cathedral::Init(float rate)
     dampL = {0.0f, 0.5f * controls.target[Ctl::kDamping]};
     dampR = {0.0f, 0.5f * controls.target[Ctl::kDamping]};
 
-    // 4. Tank modulators: sine at 0.3 Hz, the right one a quarter cycle ahead.
+    // Tank modulators: sine at 0.3 Hz, the right one a quarter cycle ahead.
     lfoL.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.3f);
     lfoR.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.3f);
     lfoR.phase += kQuarterCycle;
 
-    // 5. Smoothers start at their targets: no ramp right after Init.
+    // Smoothers start at their targets: no ramp right after Init.
     controls.Prepare({kReverbTimeSec, kLfoRateSec, kLfoDepthSec, kDampingSec, kWetSec, kDrySec, kPredelaySec}, rate);
 
-    // 6. Fixed distances (raised to 1; the ring reads clamp the top).
+    // Fixed distances (raised to 1; the ring reads clamp the top).
     for (int i = 0; i < 2; ++i)
     {
         modBase[i] = fv1::TapFrom32768(kModBase[i], rate);

@@ -74,6 +74,12 @@ void Infinity::Init(float rate)
     shimModBase = kShimModBase48000 * s48;
     shimModDepth = kShimModDepth48000 * s48;
     outModDepth = kOutModDepth48000 * s48;
+    earlySection = static_cast<float>(fv1::TapFrom48000(kEarlySection48000, rate));
+    for (int i = 0; i < 5; ++i)
+    {
+        earlyTapL[i] = static_cast<float>(fv1::TapFrom48000(kTapL48000[i], rate));
+        earlyTapR[i] = static_cast<float>(fv1::TapFrom48000(kTapR48000[i], rate));
+    }
 
     freezeRing.Clear();
     shiftPhase = 0.0f;
@@ -210,7 +216,7 @@ void Infinity::Process(float inL, float inR, float& outL, float& outR)
     const float dR = difR3.process(difR2.process(difR1.process(inLpR.LowPass(inHpR.HighPass(xR + sh)))));
 
     // Early branches (dry predelayed input only).
-    const float D = static_cast<float>(fv1::TapFrom48000(kEarlySection48000, sampleRate));
+    const float D = earlySection;
     {
         float e = earlyLpL.LowPass(xL);
         earlyL1.write(earlyApL1.process(e));
@@ -244,17 +250,16 @@ void Infinity::Process(float inL, float inR, float& outL, float& outR)
     }
 
     // Early taps.
-    const float sr = sampleRate;
-    const float tapsL = -0.5488f * earlyL2.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[0], sr)))
-        + 0.5f * earlyL3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[1], sr)))
-        + 0.3496f * earlyL3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[2], sr)))
-        + 0.1348f * earlyL3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[3], sr)))
-        + 0.1992f * earlyL3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[4], sr)));
-    const float tapsR = 0.5f * earlyR2.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[0], sr)))
-        - 0.5996f * earlyR2.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[1], sr)))
-        + 0.4199f * earlyR3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[2], sr)))
-        - 0.1699f * earlyR3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[3], sr)))
-        + 0.25f * earlyR3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[4], sr)));
+    const float tapsL = -0.5488f * earlyL2.readLinear(earlyTapL[0])
+        + 0.5f * earlyL3.readLinear(earlyTapL[1])
+        + 0.3496f * earlyL3.readLinear(earlyTapL[2])
+        + 0.1348f * earlyL3.readLinear(earlyTapL[3])
+        + 0.1992f * earlyL3.readLinear(earlyTapL[4]);
+    const float tapsR = 0.5f * earlyR2.readLinear(earlyTapR[0])
+        - 0.5996f * earlyR2.readLinear(earlyTapR[1])
+        + 0.4199f * earlyR3.readLinear(earlyTapR[2])
+        - 0.1699f * earlyR3.readLinear(earlyTapR[3])
+        + 0.25f * earlyR3.readLinear(earlyTapR[4]);
 
     // Modulated tank outputs.
     const float oL = tankL.readCubic(outModBase + lfoL.Process() * outModDepth);

@@ -90,6 +90,11 @@ public:
     KYXCore_DSP::Oscillator lfoL;
     KYXCore_DSP::Oscillator lfoR;
 
+    // Early branch section distance and output taps, in samples at this rate.
+    float earlySection = 733.0f;
+    float earlyTapL[5] = {};
+    float earlyTapR[5] = {};
+
     // Standard controls holding the raw knob values: the reverb-time slot carries
     // decay, the LFO-rate slot freeze, the LFO-depth slot tone; predelay in samples.
     fv1::Controls controls;

@@ -33,7 +33,7 @@ std::unique_ptr<Cathedral> MakeSettledWet(float rate, float reverbTime, float da
     return algo;
 }
 
-// Byte layout implied by the member table: DelayRing {u64 index, f32[N]},
+// Byte layout of the members in declaration order: DelayRing {u64 index, f32[N]},
 // AllpassStage {f32[S], i32 pos, i32 len, f32 coef}, two-float filters and
 // smoothers, the eight-field oscillator, then plain f32 and i32 arrays.
 struct Layout
