@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -30,9 +31,7 @@ constexpr int kBlock = 256;
 constexpr int kBlocksPerIteration = 48; // 12,288 frames, 0.256 s of audio
 constexpr int kTailSeconds = 30;
 
-const char* const kListNames[13] = {"Spring", "Plate", "Ephemeral", "Cathedral", "Cloud", "Room", "Infinite",
-    "Hall", "Spiral", "Expand", "Modulation", "Divided", "Bloom"};
-
+const char* ListName(int listIndex) { return presets::kListNames[corvane::kUiAlgoToPreset[listIndex]]; }
 
 // The processor renders inside juce::ScopedNoDenormals (flush-to-zero and denormals-are-zero);
 // the engine is measured under the same floating-point mode, or with both flags cleared for
@@ -274,9 +273,9 @@ void BM_SlotTail(benchmark::State& state, int listIndex, bool silent)
 void RegisterAll()
 {
     for (int octave = 0; octave < 2; ++octave)
-        for (int i = 0; i < 13; ++i)
+        for (int i = 0; i < presets::kNumPresets; ++i)
         {
-            const std::string name = std::string("slot/") + kListNames[i] + (octave ? "/octave on" : "/octave off");
+            const std::string name = std::string("slot/") + ListName(i) + (octave ? "/octave on" : "/octave off");
             benchmark::RegisterBenchmark(name.c_str(), BM_Slot, i, octave != 0)->Unit(benchmark::kMicrosecond);
         }
 
@@ -290,10 +289,10 @@ void RegisterAll()
     benchmark::RegisterBenchmark("tail 30s/engine defaults/silence after burst, no FTZ", BM_EngineTail, true, false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    for (int i = 0; i < 13; ++i)
+    for (int i = 0; i < presets::kNumPresets; ++i)
         for (bool silent : {false, true})
         {
-            const std::string name = std::string("tail 30s/slot/") + kListNames[i]
+            const std::string name = std::string("tail 30s/slot/") + ListName(i)
                                      + (silent ? "/silence after burst" : "/sound");
             benchmark::RegisterBenchmark(name.c_str(), BM_SlotTail, i, silent)->Unit(benchmark::kMillisecond);
         }

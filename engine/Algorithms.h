@@ -1,6 +1,9 @@
 #pragma once
 
-// The thirteen algorithm types, in one place for the switching manager and the tests.
+// The algorithm table: one row per algorithm, in engine order. Sizes, wet trims,
+// list names, construction, visiting, dispatch, the contract tests and the
+// benchmark rows all derive from it. Adding an algorithm is one row here plus
+// its files (and its enum entry, whose position the row must match).
 #include "algorithms/Bloom.h"
 #include "algorithms/Cathedral.h"
 #include "algorithms/Cloud.h"
@@ -15,18 +18,142 @@
 #include "algorithms/Spiral.h"
 #include "algorithms/Spring.h"
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
-static_assert(std::is_trivially_copyable_v<fv1cathedral::Cathedral>);
-static_assert(std::is_trivially_copyable_v<fv1spring::Spring>);
-static_assert(std::is_trivially_copyable_v<fv1ephemeral::Ephemeral>);
-static_assert(std::is_trivially_copyable_v<fv1plate::Plate>);
-static_assert(std::is_trivially_copyable_v<fv1cloud::Cloud>);
-static_assert(std::is_trivially_copyable_v<fv1room::Room>);
-static_assert(std::is_trivially_copyable_v<fv1infinity::Infinity>);
-static_assert(std::is_trivially_copyable_v<fv1hall::Hall>);
-static_assert(std::is_trivially_copyable_v<fv1spiral::Spiral>);
-static_assert(std::is_trivially_copyable_v<fv1expand::Expand>);
-static_assert(std::is_trivially_copyable_v<fv1modulation::Modulation>);
-static_assert(std::is_trivially_copyable_v<fv1divided::Divided>);
-static_assert(std::is_trivially_copyable_v<fv1bloom::Bloom>);
+namespace presets
+{
+
+// Order of the algorithm objects everywhere inside the engine.
+enum Preset : std::int32_t
+{
+    Cathedral = 0,
+    Spring,
+    Ephemeral,
+    Plate,
+    Cloud,
+    Room,
+    Infinity,
+    Hall,
+    Spiral,
+    Expand,
+    Modulation,
+    Divided,
+    Bloom,
+    kNumPresets
+};
+
+// One row: the algorithm's type, its list name and the wet trim that evens out
+// the loudness of the thirteen voices.
+template <typename Algo>
+struct Row
+{
+    using Type = Algo;
+    const char* listName;
+    float wetTrim;
+};
+
+inline constexpr auto kAlgorithmTable = std::make_tuple( //
+    Row<fv1cathedral::Cathedral>{"Cathedral", 0.578f},
+    Row<fv1spring::Spring>{"Spring", 1.0f},
+    Row<fv1ephemeral::Ephemeral>{"Ephemeral", 1.0f},
+    Row<fv1plate::Plate>{"Plate", 1.0f},
+    Row<fv1cloud::Cloud>{"Cloud", 1.0f},
+    Row<fv1room::Room>{"Room", 1.0f},
+    Row<fv1infinity::Infinity>{"Infinite", 0.735f},
+    Row<fv1hall::Hall>{"Hall", 0.536f},
+    Row<fv1spiral::Spiral>{"Spiral", 0.474f},
+    Row<fv1expand::Expand>{"Expand", 0.833f},
+    Row<fv1modulation::Modulation>{"Modulation", 0.669f},
+    Row<fv1divided::Divided>{"Divided", 0.453f},
+    Row<fv1bloom::Bloom>{"Bloom", 1.0f});
+
+static_assert(std::tuple_size_v<decltype(kAlgorithmTable)> == kNumPresets, "one row per Preset");
+
+// The type of algorithm p.
+template <std::size_t P>
+using AlgorithmAt = typename std::tuple_element_t<P, std::remove_const_t<decltype(kAlgorithmTable)>>::Type;
+
+using PresetIndices = std::make_index_sequence<kNumPresets>;
+
+// Calls fn(std::integral_constant<std::size_t, p>{}) for every p in Preset order.
+template <typename Fn, std::size_t... P>
+constexpr void ForEachPreset(Fn&& fn, std::index_sequence<P...>)
+{
+    (fn(std::integral_constant<std::size_t, P>{}), ...);
+}
+
+template <typename Fn>
+constexpr void ForEachPreset(Fn&& fn)
+{
+    ForEachPreset(fn, PresetIndices{});
+}
+
+namespace detail
+{
+template <typename T, typename = void>
+struct NameOf
+{
+    static constexpr const char* kValue = nullptr;
+};
+template <typename T>
+struct NameOf<T, std::void_t<decltype(T::kName)>>
+{
+    static constexpr const char* kValue = T::kName;
+};
+
+// A class that states its own kName must agree with its row; a stand-in states none.
+template <std::size_t P>
+constexpr bool NameAgrees()
+{
+    constexpr const char* own = NameOf<AlgorithmAt<P>>::kValue;
+    if constexpr (own == nullptr)
+        return true;
+    else
+        return std::string_view(own) == std::string_view(std::get<P>(kAlgorithmTable).listName);
+}
+
+template <std::size_t... P>
+constexpr bool AllTriviallyCopyable(std::index_sequence<P...>)
+{
+    return (std::is_trivially_copyable_v<AlgorithmAt<P>> && ...);
+}
+
+template <std::size_t... P>
+constexpr bool AllNamesAgree(std::index_sequence<P...>)
+{
+    return (NameAgrees<P>() && ...);
+}
+
+template <std::size_t... P>
+constexpr std::array<std::uint32_t, sizeof...(P)> Sizes(std::index_sequence<P...>)
+{
+    return {static_cast<std::uint32_t>(sizeof(AlgorithmAt<P>))...};
+}
+template <std::size_t... P>
+constexpr std::array<float, sizeof...(P)> Trims(std::index_sequence<P...>)
+{
+    return {std::get<P>(kAlgorithmTable).wetTrim...};
+}
+template <std::size_t... P>
+constexpr std::array<const char*, sizeof...(P)> Names(std::index_sequence<P...>)
+{
+    return {std::get<P>(kAlgorithmTable).listName...};
+}
+} // namespace detail
+
+// The byte-copy reset depends on every algorithm being trivially copyable.
+static_assert(detail::AllTriviallyCopyable(PresetIndices{}));
+static_assert(detail::AllNamesAgree(PresetIndices{}), "an algorithm's kName differs from its row");
+
+// Byte size of each algorithm object: a restore copies exactly this much.
+inline constexpr std::array<std::uint32_t, kNumPresets> kStateBytes = detail::Sizes(PresetIndices{});
+// Per-algorithm wet trim.
+inline constexpr std::array<float, kNumPresets> kWetTrim = detail::Trims(PresetIndices{});
+// List names ("Infinite" for Infinity), as the editor and the presets show them.
+inline constexpr std::array<const char*, kNumPresets> kListNames = detail::Names(PresetIndices{});
+} // namespace presets

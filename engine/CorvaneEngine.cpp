@@ -14,7 +14,6 @@ constexpr float kTwoPi = 6.2831855f;
 template <typename Algo>
 Algo* CorvaneSlot::Construct(int preset)
 {
-    static_assert(std::is_trivially_copyable_v<Algo>);
     auto& storage = algorithms[static_cast<std::size_t>(preset)];
     if (!storage)
         storage.reset(new unsigned char[presets::kStateBytes[preset]]);
@@ -28,22 +27,9 @@ void CorvaneSlot::Init(float rate)
 {
     sampleRate = rate;
 
-    auto* cathedral = Construct<fv1cathedral::Cathedral>(presets::Cathedral);
-    auto* spring = Construct<fv1spring::Spring>(presets::Spring);
-    auto* ephemeral = Construct<fv1ephemeral::Ephemeral>(presets::Ephemeral);
-    auto* plate = Construct<fv1plate::Plate>(presets::Plate);
-    auto* cloud = Construct<fv1cloud::Cloud>(presets::Cloud);
-    auto* room = Construct<fv1room::Room>(presets::Room);
-    auto* infinity = Construct<fv1infinity::Infinity>(presets::Infinity);
-    auto* hall = Construct<fv1hall::Hall>(presets::Hall);
-    auto* spiral = Construct<fv1spiral::Spiral>(presets::Spiral);
-    auto* expand = Construct<fv1expand::Expand>(presets::Expand);
-    auto* modulation = Construct<fv1modulation::Modulation>(presets::Modulation);
-    auto* divided = Construct<fv1divided::Divided>(presets::Divided);
-    auto* bloom = Construct<fv1bloom::Bloom>(presets::Bloom);
-
-    presetManager.Init(rate, cathedral, spring, ephemeral, plate, cloud, room, infinity, hall, spiral, expand,
-        modulation, divided, bloom, 80.0f);
+    void* pointers[presets::kNumPresets] = {};
+    presets::ForEachPreset([&](auto p) { pointers[p] = Construct<presets::AlgorithmAt<p>>(p); });
+    presetManager.Init(rate, pointers, 80.0f);
 
     octaveProcessor.Prepare(rate);
     lastWetMono = 0.0f;

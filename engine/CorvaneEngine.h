@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EnginePresetManager.h"
+#include "AlgorithmSwitcher.h"
 #include "OctaveProcessor.h"
 
 #include <array>

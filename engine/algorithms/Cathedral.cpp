@@ -6,6 +6,8 @@ namespace fv1cathedral
 {
 namespace
 {
+using Ctl = fv1::Controls;
+
 
 // Allpass lengths. The right diffuser and the right early allpasses are
 // stated at 48 kHz, everything else at 32768 Hz, so the two channels never
@@ -42,7 +44,7 @@ constexpr float kLfoMinHz = 0.05f;
 constexpr float kLfoSpanHz = 1.45f;
 constexpr float kLfoMaxDepthMs = 2.0f;
 
-// Smoothing times in seconds, in member order.
+// Smoothing times in seconds, in control order.
 constexpr float kReverbTimeSec = 0.02f;
 constexpr float kLfoRateSec = 0.05f;
 constexpr float kLfoDepthSec = 0.05f;
@@ -60,17 +62,17 @@ int Len48000(float n, float rate) { return fv1::ScaleFrom48000(n, rate); }
 
 void Cathedral::Init(float rate)
 {
-    // 1. Rate and default targets.
+    // Rate and default targets.
     sampleRate = rate;
-    reverbTimeTarget = 0.7f * kMaxLoopGain;
-    lfoRateTarget = 0.3f;
-    lfoDepthTarget = 0.5f;
-    dampingTarget = 0.15f;
-    wetTarget = 0.45f;
-    dryTarget = 1.0f;
-    predelayTarget = 0.025f * rate;
+    controls.target[Ctl::kReverbTime] = 0.7f * kMaxLoopGain;
+    controls.target[Ctl::kLfoRate] = 0.3f;
+    controls.target[Ctl::kLfoDepth] = 0.5f;
+    controls.target[Ctl::kDamping] = 0.15f;
+    controls.target[Ctl::kWet] = 0.45f;
+    controls.target[Ctl::kDry] = 1.0f;
+    controls.target[Ctl::kPredelay] = 0.025f * rate;
 
-    // 2. Memory cleared, allpass lengths for this rate.
+    // Memory cleared, allpass lengths for this rate.
     preL.Clear();
     preR.Clear();
     difL1.Init(Len32768(kDifL[0], rate), kAllpassCoef);
@@ -100,29 +102,23 @@ void Cathedral::Init(float rate)
     modR.Clear();
     tankOutR.Clear();
 
-    // 3. Filters: fixed corners re-timed; damping follows its smoother.
+    // Filters: fixed corners re-timed; damping follows its smoother.
     earlyLpL = {0.0f, fv1::RetimeCoef(kEarlyLpCoef, rate)};
     earlyLpR = {0.0f, fv1::RetimeCoef(kEarlyLpCoef, rate)};
     hpL = {0.0f, fv1::RetimeCoef(kLoopHpCoef, rate)};
     hpR = {0.0f, fv1::RetimeCoef(kLoopHpCoef, rate)};
-    dampL = {0.0f, 0.5f * dampingTarget};
-    dampR = {0.0f, 0.5f * dampingTarget};
+    dampL = {0.0f, 0.5f * controls.target[Ctl::kDamping]};
+    dampR = {0.0f, 0.5f * controls.target[Ctl::kDamping]};
 
-    // 4. Tank modulators: sine at 0.3 Hz, the right one a quarter cycle ahead.
+    // Tank modulators: sine at 0.3 Hz, the right one a quarter cycle ahead.
     lfoL.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.3f);
     lfoR.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.3f);
     lfoR.phase += kQuarterCycle;
 
-    // 5. Smoothers start at their targets: no ramp right after Init.
-    reverbTimeSmooth.Prepare(kReverbTimeSec, rate, reverbTimeTarget);
-    lfoRateSmooth.Prepare(kLfoRateSec, rate, lfoRateTarget);
-    lfoDepthSmooth.Prepare(kLfoDepthSec, rate, lfoDepthTarget);
-    dampingSmooth.Prepare(kDampingSec, rate, dampingTarget);
-    wetSmooth.Prepare(kWetSec, rate, wetTarget);
-    drySmooth.Prepare(kDrySec, rate, dryTarget);
-    predelaySmooth.Prepare(kPredelaySec, rate, predelayTarget);
+    // Smoothers start at their targets: no ramp right after Init.
+    controls.Prepare({kReverbTimeSec, kLfoRateSec, kLfoDepthSec, kDampingSec, kWetSec, kDrySec, kPredelaySec}, rate);
 
-    // 6. Fixed distances (raised to 1; the ring reads clamp the top).
+    // Fixed distances (raised to 1; the ring reads clamp the top).
     for (int i = 0; i < 2; ++i)
     {
         modBase[i] = fv1::TapFrom32768(kModBase[i], rate);
@@ -136,50 +132,42 @@ void Cathedral::Init(float rate)
     }
 }
 
-void Cathedral::SetReverbTime(float x) { reverbTimeTarget = kMaxLoopGain * fv1::Clamp01(x); }
+void Cathedral::SetReverbTime(float x) { controls.target[Ctl::kReverbTime] = kMaxLoopGain * fv1::Clamp01(x); }
 
 void Cathedral::SetLfoRate(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoRateTarget = kLfoSpanHz * (c * c) + kLfoMinHz;
+    controls.target[Ctl::kLfoRate] = kLfoSpanHz * (c * c) + kLfoMinHz;
 }
 
 void Cathedral::SetLfoDepth(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoDepthTarget = kLfoMaxDepthMs * (c * c);
+    controls.target[Ctl::kLfoDepth] = kLfoMaxDepthMs * (c * c);
 }
 
-void Cathedral::SetWetLevel(float x) { wetTarget = fv1::Clamp01(x); }
-void Cathedral::SetDryLevel(float x) { dryTarget = fv1::Clamp01(x); }
-void Cathedral::SetPredelay(float x) { predelayTarget = fv1::PredelaySamples(x, sampleRate); }
-void Cathedral::SetDamping(float x) { dampingTarget = fv1::Clamp01(x); }
+void Cathedral::SetWetLevel(float x) { controls.SetWet(x); }
+void Cathedral::SetDryLevel(float x) { controls.SetDry(x); }
+void Cathedral::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
+void Cathedral::SetDamping(float x) { controls.SetDamping(x); }
 
 // Every ring read below clamps its position to the ring (linear [0, N - 2],
 // cubic [1, N - 4]), which is all the clamping each read needs.
 void Cathedral::Process(float inL, float inR, float& outL, float& outR)
 {
     // smoothers
-    const float g = reverbTimeSmooth.Step(reverbTimeTarget);
-    const float rate = lfoRateSmooth.Step(lfoRateTarget);
-    const float depth = lfoDepthSmooth.Step(lfoDepthTarget);
-    const float damping = dampingSmooth.Step(dampingTarget);
-    const float wet = wetSmooth.Step(wetTarget);
-    const float dry = drySmooth.Step(dryTarget);
-    const float predelay = predelaySmooth.Step(predelayTarget);
+    const auto [g, rate, depthMs, damping, wet, dry, predelay] = controls.Step();
 
     // modulators follow the smoothed rate
-    lfoL.frequency = rate;
-    lfoL.phaseInc = lfoL.CalcPhaseInc(rate);
-    lfoR.frequency = rate;
-    lfoR.phaseInc = lfoR.CalcPhaseInc(rate);
+    lfoL.SetFrequency(rate);
+    lfoR.SetFrequency(rate);
 
     // damping low-pass coefficient
     dampL.coef = 0.5f * damping;
     dampR.coef = 0.5f * damping;
 
     // modulation depth in samples
-    const float m = sampleRate * 0.001f * depth;
+    const float m = sampleRate * 0.001f * depthMs;
 
     // predelay: read after the write, one sample less than the smoothed value
     preL.write(inL);

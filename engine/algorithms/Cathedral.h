@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../blocks/AllpassStage.h"
+#include "../blocks/Controls.h"
 #include "../blocks/DelayRing.h"
 #include "../blocks/Filters.h"
 #include "../blocks/Oscillator.h"
@@ -75,22 +76,13 @@ public:
     KYXCore_DSP::Oscillator lfoL{0, 1.0f, 0.3f, 48000.0f, 1.0f / 48000.0f, 0.0f, 3.92699112e-05f, 0.0f};
     KYXCore_DSP::Oscillator lfoR{0, 1.0f, 0.3f, 48000.0f, 1.0f / 48000.0f, 1.5707964f, 3.92699112e-05f, 0.0f};
 
-    // Smoothers {coefficient, value}, then their targets, both in the same order.
-    fv1::Smoother reverbTimeSmooth{0.998958886f, 0.67897898f}; // 20 ms
-    fv1::Smoother lfoRateSmooth{0.999583423f, 0.3f};           // 50 ms
-    fv1::Smoother lfoDepthSmooth{0.999583423f, 0.5f};          // 50 ms
-    fv1::Smoother dampingSmooth{0.999305785f, 0.15f};          // 30 ms
-    fv1::Smoother wetSmooth{0.998958886f, 0.45f};              // 20 ms
-    fv1::Smoother drySmooth{0.998958886f, 1.0f};               // 20 ms
-    fv1::Smoother predelaySmooth{0.999739647f, 1200.0f};       // 80 ms
-
-    float reverbTimeTarget = 0.67897898f; // loop gain
-    float lfoRateTarget = 0.3f;           // Hz
-    float lfoDepthTarget = 0.5f;          // ms
-    float dampingTarget = 0.15f;
-    float wetTarget = 0.45f;
-    float dryTarget = 1.0f;
-    float predelayTarget = 1200.0f; // samples
+    // Standard controls, with their values at 48 kHz before Init. Targets: reverb
+    // time = loop gain, LFO rate in Hz, LFO depth in ms, predelay in samples.
+    // Smoothing: 20, 50, 50, 30, 20, 20 and 80 ms.
+    fv1::Controls controls{{{0.998958886f, 0.67897898f}, {0.999583423f, 0.3f}, {0.999583423f, 0.5f},
+                               {0.999305785f, 0.15f}, {0.998958886f, 0.45f}, {0.998958886f, 1.0f},
+                               {0.999739647f, 1200.0f}},
+        {0.67897898f, 0.3f, 0.5f, 0.15f, 0.45f, 1.0f, 1200.0f}};
 
     std::int32_t modBase[2] = {3429, 3907};  // centres of modL, modR
     std::int32_t crossTap[2] = {5473, 5114}; // in tankOutL (read by the right loop), in tankOutR

@@ -9,6 +9,8 @@ namespace fv1ephemeral
 {
 namespace
 {
+using Ctl = fv1::Controls;
+
 // Network lines and smear taps at 32768 Hz; the right smear taps sit a few
 // samples (at 48000 Hz) past the left ones, which widens the image.
 constexpr float kFdnTap[4] = {1636.0f, 1998.0f, 2968.0f, 2436.0f}; // at 32768 Hz
@@ -35,13 +37,13 @@ void PrepareLfo(KYXCore_DSP::Oscillator& lfo, float rate, float frequency)
 void Ephemeral::Init(float rate)
 {
     sampleRate = rate;
-    reverbTimeTarget = 0.55f;
-    lfoRateTarget = 0.5f;
-    lfoDepthTarget = 0.5f;
-    dampingTarget = 0.3f;
-    wetTarget = 0.45f;
-    dryTarget = 1.0f;
-    predelayTarget = 0.01f * rate; // 10 ms
+    controls.target[Ctl::kReverbTime] = 0.55f;
+    controls.target[Ctl::kLfoRate] = 0.5f;
+    controls.target[Ctl::kLfoDepth] = 0.5f;
+    controls.target[Ctl::kDamping] = 0.3f;
+    controls.target[Ctl::kWet] = 0.45f;
+    controls.target[Ctl::kDry] = 1.0f;
+    controls.target[Ctl::kPredelay] = 0.01f * rate; // 10 ms
 
     const float hp = fv1::RetimeCoef(kInputHighPass, rate);
     hpInL = {0.0f, hp};
@@ -77,13 +79,7 @@ void Ephemeral::Init(float rate)
     agcMinGain = 0.5f;
     agcMaxGain = 8.0f;
 
-    reverbTimeSmooth.Prepare(0.02f, rate, reverbTimeTarget);
-    lfoRateSmooth.Prepare(0.05f, rate, lfoRateTarget);
-    lfoDepthSmooth.Prepare(0.05f, rate, lfoDepthTarget);
-    dampingSmooth.Prepare(0.03f, rate, dampingTarget);
-    wetSmooth.Prepare(0.02f, rate, wetTarget);
-    drySmooth.Prepare(0.02f, rate, dryTarget);
-    predelaySmooth.Prepare(0.08f, rate, predelayTarget);
+    controls.Prepare({0.02f, 0.05f, 0.05f, 0.03f, 0.02f, 0.02f, 0.08f}, rate);
 
     for (int i = 0; i < 4; ++i)
         fdnTap[i] = fv1::TapFrom32768(kFdnTap[i], rate);
@@ -96,35 +92,25 @@ void Ephemeral::Init(float rate)
 }
 
 // The setters keep the raw control value; Process maps it every sample.
-void Ephemeral::SetReverbTime(float x) { reverbTimeTarget = fv1::Clamp01(x); }
-void Ephemeral::SetLfoRate(float x) { lfoRateTarget = fv1::Clamp01(x); }
-void Ephemeral::SetLfoDepth(float x) { lfoDepthTarget = fv1::Clamp01(x); }
-void Ephemeral::SetWetLevel(float x) { wetTarget = fv1::Clamp01(x); }
-void Ephemeral::SetDryLevel(float x) { dryTarget = fv1::Clamp01(x); }
-void Ephemeral::SetPredelay(float x) { predelayTarget = fv1::PredelaySamples(x, sampleRate); }
-void Ephemeral::SetDamping(float x) { dampingTarget = fv1::Clamp01(x); }
+void Ephemeral::SetReverbTime(float x) { controls.target[Ctl::kReverbTime] = fv1::Clamp01(x); }
+void Ephemeral::SetLfoRate(float x) { controls.target[Ctl::kLfoRate] = fv1::Clamp01(x); }
+void Ephemeral::SetLfoDepth(float x) { controls.target[Ctl::kLfoDepth] = fv1::Clamp01(x); }
+void Ephemeral::SetWetLevel(float x) { controls.SetWet(x); }
+void Ephemeral::SetDryLevel(float x) { controls.SetDry(x); }
+void Ephemeral::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
+void Ephemeral::SetDamping(float x) { controls.SetDamping(x); }
 
 void Ephemeral::Process(float inL, float inR, float& outL, float& outR)
 {
-    const float r = reverbTimeSmooth.Step(reverbTimeTarget);
-    const float m = lfoRateSmooth.Step(lfoRateTarget);
-    const float t = lfoDepthSmooth.Step(lfoDepthTarget);
-    const float d = dampingSmooth.Step(dampingTarget);
-    const float wet = wetSmooth.Step(wetTarget);
-    const float dry = drySmooth.Step(dryTarget);
-    const float pre = predelaySmooth.Step(predelayTarget);
+    const auto [r, m, t, d, wet, dry, pre] = controls.Step();
 
     // Motion: more of it means slower and deeper drift.
     const float slow = 1.0f - m;
     const float f = 0.15f + 0.45f * (slow * slow * slow);
-    lfo1.frequency = kSlowRatio * f;
-    lfo2.frequency = kSlowRatio * f;
-    lfo3.frequency = f;
-    lfo4.frequency = f;
-    lfo1.phaseInc = lfo1.CalcPhaseInc(lfo1.frequency);
-    lfo2.phaseInc = lfo2.CalcPhaseInc(lfo2.frequency);
-    lfo3.phaseInc = lfo3.CalcPhaseInc(lfo3.frequency);
-    lfo4.phaseInc = lfo4.CalcPhaseInc(lfo4.frequency);
+    lfo1.SetFrequency(kSlowRatio * f);
+    lfo2.SetFrequency(kSlowRatio * f);
+    lfo3.SetFrequency(f);
+    lfo4.SetFrequency(f);
     const float md = (23.0f + 110.0f * (m * m * m)) * sampleRate / 48000.0f; // samples
     const float md2 = kSlowRatio * md;
 
@@ -152,32 +138,32 @@ void Ephemeral::Process(float inL, float inR, float& outL, float& outR)
     // Predelay, inverted and attenuated, into the first smear rings.
     preL.write(-0.25f * yL);
     preR.write(-0.25f * yR);
-    smearL1.write(preL.readLinear(fv1::Clamp(pre, 0.0f, 32766.0f)));
-    smearR1.write(preR.readLinear(fv1::Clamp(pre, 0.0f, 32766.0f)));
+    smearL1.write(preL.readLinear(pre));
+    smearR1.write(preR.readLinear(pre));
 
     const float l1 = lfo1.Process();
     const float l2 = lfo2.Process();
 
     // First smear: two drifting taps per channel, read after the writes above.
-    const float sL = smearL1.readCubic(fv1::Clamp(static_cast<float>(smearTapL[0]) + l1 * md, 1.0f, 65532.0f))
-        + smearL1.readCubic(fv1::Clamp(static_cast<float>(smearTapL[1]) + l2 * md, 1.0f, 65532.0f));
+    const float sL = smearL1.readCubic(static_cast<float>(smearTapL[0]) + l1 * md)
+        + smearL1.readCubic(static_cast<float>(smearTapL[1]) + l2 * md);
     smearL2.write(sL);
-    const float sR = smearR1.readCubic(fv1::Clamp(static_cast<float>(smearTapR[0]) + l2 * md, 1.0f, 65532.0f))
-        + smearR1.readCubic(fv1::Clamp(static_cast<float>(smearTapR[1]) + l1 * md, 1.0f, 65532.0f));
+    const float sR = smearR1.readCubic(static_cast<float>(smearTapR[0]) + l2 * md)
+        + smearR1.readCubic(static_cast<float>(smearTapR[1]) + l1 * md);
     smearR2.write(sR);
 
     const float l3 = lfo3.Process();
     const float l4 = lfo4.Process();
 
     // Second smear, after the writes above.
-    const float mR = smearR2.readCubic(fv1::Clamp(static_cast<float>(smearR2Tap) + l4 * md2, 1.0f, 32764.0f));
-    const float mL = smearL2.readCubic(fv1::Clamp(static_cast<float>(smearL2Tap) + l3 * md2, 1.0f, 32764.0f));
+    const float mR = smearR2.readCubic(static_cast<float>(smearR2Tap) + l4 * md2);
+    const float mL = smearL2.readCubic(static_cast<float>(smearL2Tap) + l3 * md2);
 
     // Network reads, before the network writes.
-    const float b1 = g * fdnLine1.readCubic(fv1::Clamp(static_cast<float>(fdnTap[0]) + l1 * md, 1.0f, 16380.0f));
-    const float b2 = g * fdnLine2.readCubic(fv1::Clamp(static_cast<float>(fdnTap[1]) + l2 * md, 1.0f, 16380.0f));
-    const float b3 = g * fdnLine3.readCubic(fv1::Clamp(static_cast<float>(fdnTap[2]) + l3 * md2, 1.0f, 32764.0f));
-    const float b4 = g * fdnLine4.readCubic(fv1::Clamp(static_cast<float>(fdnTap[3]) + l4 * md2, 1.0f, 16380.0f));
+    const float b1 = g * fdnLine1.readCubic(static_cast<float>(fdnTap[0]) + l1 * md);
+    const float b2 = g * fdnLine2.readCubic(static_cast<float>(fdnTap[1]) + l2 * md);
+    const float b3 = g * fdnLine3.readCubic(static_cast<float>(fdnTap[2]) + l3 * md2);
+    const float b4 = g * fdnLine4.readCubic(static_cast<float>(fdnTap[3]) + l4 * md2);
 
     // Householder mix; the input enters lines 1 and 2 without predelay.
     const float h = -0.5f * (b1 + b2 + b3 + b4);

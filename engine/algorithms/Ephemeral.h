@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../blocks/Controls.h"
 #include "../blocks/DelayRing.h"
 #include "../blocks/Filters.h"
 #include "../blocks/Oscillator.h"
@@ -65,22 +66,9 @@ public:
     float agcMinGain = 0.5f;
     float agcMaxGain = 8.0f;
 
-    fv1::Smoother reverbTimeSmooth;
-    fv1::Smoother lfoRateSmooth;
-    fv1::Smoother lfoDepthSmooth;
-    fv1::Smoother dampingSmooth;
-    fv1::Smoother wetSmooth;
-    fv1::Smoother drySmooth;
-    fv1::Smoother predelaySmooth;
-
-    // Raw control values, turned into coefficients on every sample.
-    float reverbTimeTarget = 0.55f;
-    float lfoRateTarget = 0.5f;
-    float lfoDepthTarget = 0.5f;
-    float dampingTarget = 0.3f;
-    float wetTarget = 0.45f;
-    float dryTarget = 1.0f;
-    float predelayTarget = 480.0f; // samples
+    // Standard controls holding the raw knob values (turned into coefficients on
+    // every sample); only the predelay target is converted, to samples.
+    fv1::Controls controls;
 
     std::int32_t fdnTap[4] = {2396, 2927, 4348, 3568};
     std::int32_t smearTapL[2] = {2396, 2927};

@@ -4,6 +4,8 @@ namespace fv1infinity
 {
 namespace
 {
+using Ctl = fv1::Controls;
+
 
 constexpr float kAllpassCoef = 0.5f;
 
@@ -55,13 +57,13 @@ constexpr float kCaptureOff = 0.93f;
 void Infinity::Init(float rate)
 {
     sampleRate = rate;
-    decayTarget = 0.7f;
-    freezeTarget = 0.0f;
-    toneTarget = 0.4f;
-    dampingTarget = 0.5f;
-    wetTarget = 0.4f;
-    dryTarget = 1.0f;
-    predelayTarget = 0.01f * rate; // 10 ms
+    controls.target[Ctl::kReverbTime] = 0.7f;
+    controls.target[Ctl::kLfoRate] = 0.0f;
+    controls.target[Ctl::kLfoDepth] = 0.4f;
+    controls.target[Ctl::kDamping] = 0.5f;
+    controls.target[Ctl::kWet] = 0.4f;
+    controls.target[Ctl::kDry] = 1.0f;
+    controls.target[Ctl::kPredelay] = 0.01f * rate; // 10 ms
 
     const float s48 = rate / 48000.0f;
     freezeLoop = fv1::TapFrom32768(kFreezeLoop32768, rate);
@@ -72,6 +74,12 @@ void Infinity::Init(float rate)
     shimModBase = kShimModBase48000 * s48;
     shimModDepth = kShimModDepth48000 * s48;
     outModDepth = kOutModDepth48000 * s48;
+    earlySection = static_cast<float>(fv1::TapFrom48000(kEarlySection48000, rate));
+    for (int i = 0; i < 5; ++i)
+    {
+        earlyTapL[i] = static_cast<float>(fv1::TapFrom48000(kTapL48000[i], rate));
+        earlyTapR[i] = static_cast<float>(fv1::TapFrom48000(kTapR48000[i], rate));
+    }
 
     freezeRing.Clear();
     shiftPhase = 0.0f;
@@ -120,8 +128,8 @@ void Infinity::Init(float rate)
     earlyToneR = {0.0f, kEarlyTone};
     hpL = {0.0f, highPass};
     hpR = {0.0f, highPass};
-    dampL = {0.0f, 0.5f * dampingTarget + 0.15f};
-    dampR = {0.0f, 0.5f * dampingTarget + 0.15f};
+    dampL = {0.0f, 0.5f * controls.target[Ctl::kDamping] + 0.15f};
+    dampR = {0.0f, 0.5f * controls.target[Ctl::kDamping] + 0.15f};
 
     // Fixed-rate sines: 0.5 Hz chorus, 0.8 Hz output wobble in quadrature.
     shimLfo.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.5f);
@@ -129,44 +137,32 @@ void Infinity::Init(float rate)
     lfoR.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.8f);
     lfoR.phase += 1.5707964f;
 
-    decaySmooth.Prepare(0.02f, rate, decayTarget);
-    freezeSmooth.Prepare(0.03f, rate, freezeTarget);
-    toneSmooth.Prepare(0.03f, rate, toneTarget);
-    dampingSmooth.Prepare(0.03f, rate, dampingTarget);
-    wetSmooth.Prepare(0.02f, rate, wetTarget);
-    drySmooth.Prepare(0.02f, rate, dryTarget);
-    predelaySmooth.Prepare(0.08f, rate, predelayTarget);
+    controls.Prepare({0.02f, 0.03f, 0.03f, 0.03f, 0.02f, 0.02f, 0.08f}, rate);
 }
 
-void Infinity::SetReverbTime(float x) { decayTarget = fv1::Clamp01(x); }
-void Infinity::SetLfoRate(float x) { freezeTarget = fv1::Clamp01(x); }
-void Infinity::SetLfoDepth(float x) { toneTarget = fv1::Clamp01(x); }
-void Infinity::SetWetLevel(float x) { wetTarget = fv1::Clamp01(x); }
-void Infinity::SetDryLevel(float x) { dryTarget = fv1::Clamp01(x); }
-void Infinity::SetPredelay(float x) { predelayTarget = fv1::PredelaySamples(x, sampleRate); }
-void Infinity::SetDamping(float x) { dampingTarget = fv1::Clamp01(x); }
+void Infinity::SetReverbTime(float x) { controls.target[Ctl::kReverbTime] = fv1::Clamp01(x); }
+void Infinity::SetLfoRate(float x) { controls.target[Ctl::kLfoRate] = fv1::Clamp01(x); }
+void Infinity::SetLfoDepth(float x) { controls.target[Ctl::kLfoDepth] = fv1::Clamp01(x); }
+void Infinity::SetWetLevel(float x) { controls.SetWet(x); }
+void Infinity::SetDryLevel(float x) { controls.SetDry(x); }
+void Infinity::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
+void Infinity::SetDamping(float x) { controls.SetDamping(x); }
 
 void Infinity::Process(float inL, float inR, float& outL, float& outR)
 {
-    const float g = decaySmooth.Step(decayTarget);
-    const float freeze = freezeSmooth.Step(freezeTarget);
-    const float tone = toneSmooth.Step(toneTarget);
-    const float damping = dampingSmooth.Step(dampingTarget);
-    const float wet = wetSmooth.Step(wetTarget);
-    const float dry = drySmooth.Step(dryTarget);
-    const float predelay = predelaySmooth.Step(predelayTarget);
+    const auto [g, freeze, tone, damping, wet, dry, predelay] = controls.Step();
 
     // Loop damping: 0.15 (bright) .. 0.65 (dark).
     dampL.coef = 0.5f * damping + 0.15f;
     dampR.coef = dampL.coef;
 
     // Capture switch on the raw control, with hysteresis.
-    if (!captureOn && freezeTarget > kCaptureOn)
+    if (!captureOn && controls.target[Ctl::kLfoRate] > kCaptureOn)
     {
         captureOn = 1;
         shiftPhase = 0.0f;
     }
-    else if (captureOn && freezeTarget < kCaptureOff)
+    else if (captureOn && controls.target[Ctl::kLfoRate] < kCaptureOff)
     {
         captureOn = 0;
     }
@@ -220,7 +216,7 @@ void Infinity::Process(float inL, float inR, float& outL, float& outR)
     const float dR = difR3.process(difR2.process(difR1.process(inLpR.LowPass(inHpR.HighPass(xR + sh)))));
 
     // Early branches (dry predelayed input only).
-    const float D = static_cast<float>(fv1::TapFrom48000(kEarlySection48000, sampleRate));
+    const float D = earlySection;
     {
         float e = earlyLpL.LowPass(xL);
         earlyL1.write(earlyApL1.process(e));
@@ -254,17 +250,16 @@ void Infinity::Process(float inL, float inR, float& outL, float& outR)
     }
 
     // Early taps.
-    const float sr = sampleRate;
-    const float tapsL = -0.5488f * earlyL2.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[0], sr)))
-        + 0.5f * earlyL3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[1], sr)))
-        + 0.3496f * earlyL3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[2], sr)))
-        + 0.1348f * earlyL3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[3], sr)))
-        + 0.1992f * earlyL3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapL48000[4], sr)));
-    const float tapsR = 0.5f * earlyR2.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[0], sr)))
-        - 0.5996f * earlyR2.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[1], sr)))
-        + 0.4199f * earlyR3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[2], sr)))
-        - 0.1699f * earlyR3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[3], sr)))
-        + 0.25f * earlyR3.readLinear(static_cast<float>(fv1::TapFrom48000(kTapR48000[4], sr)));
+    const float tapsL = -0.5488f * earlyL2.readLinear(earlyTapL[0])
+        + 0.5f * earlyL3.readLinear(earlyTapL[1])
+        + 0.3496f * earlyL3.readLinear(earlyTapL[2])
+        + 0.1348f * earlyL3.readLinear(earlyTapL[3])
+        + 0.1992f * earlyL3.readLinear(earlyTapL[4]);
+    const float tapsR = 0.5f * earlyR2.readLinear(earlyTapR[0])
+        - 0.5996f * earlyR2.readLinear(earlyTapR[1])
+        + 0.4199f * earlyR3.readLinear(earlyTapR[2])
+        - 0.1699f * earlyR3.readLinear(earlyTapR[3])
+        + 0.25f * earlyR3.readLinear(earlyTapR[4]);
 
     // Modulated tank outputs.
     const float oL = tankL.readCubic(outModBase + lfoL.Process() * outModDepth);

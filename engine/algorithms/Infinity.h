@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../blocks/AllpassStage.h"
+#include "../blocks/Controls.h"
 #include "../blocks/DelayRing.h"
 #include "../blocks/Filters.h"
 #include "../blocks/Oscillator.h"
@@ -89,14 +90,14 @@ public:
     KYXCore_DSP::Oscillator lfoL;
     KYXCore_DSP::Oscillator lfoR;
 
-    fv1::Smoother decaySmooth, freezeSmooth, toneSmooth, dampingSmooth, wetSmooth, drySmooth, predelaySmooth;
-    float decayTarget = 0.7f;
-    float freezeTarget = 0.0f;
-    float toneTarget = 0.4f;
-    float dampingTarget = 0.5f;
-    float wetTarget = 0.4f;
-    float dryTarget = 1.0f;
-    float predelayTarget = 480.0f;
+    // Early branch section distance and output taps, in samples at this rate.
+    float earlySection = 733.0f;
+    float earlyTapL[5] = {};
+    float earlyTapR[5] = {};
+
+    // Standard controls holding the raw knob values: the reverb-time slot carries
+    // decay, the LFO-rate slot freeze, the LFO-depth slot tone; predelay in samples.
+    fv1::Controls controls;
 };
 
 } // namespace fv1infinity

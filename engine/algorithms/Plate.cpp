@@ -6,6 +6,8 @@ namespace fv1plate
 {
 namespace
 {
+using Ctl = fv1::Controls;
+
 // Diffusers: left lengths at 32768 Hz, right at 48000 Hz, so the two sides
 // never share a length; the second stage is inverted.
 constexpr float kDiffuserLeft[4] = {123.0f, 234.0f, 345.0f, 456.0f};   // at 32768 Hz
@@ -47,13 +49,13 @@ void InitShelvedSection(Section& s, int index, float rate)
 void Plate::Init(float rate)
 {
     sampleRate = rate;
-    reverbTimeTarget = 0.7f * kMaxLoopGain;
-    lfoRateTarget = 0.4f;
-    lfoDepthTarget = 0.0004f * rate; // 0.4 ms, in samples
-    dampingTarget = 0.15f;
-    wetTarget = 0.45f;
-    dryTarget = 1.0f;
-    predelayTarget = 0.01f * rate; // 10 ms
+    controls.target[Ctl::kReverbTime] = 0.7f * kMaxLoopGain;
+    controls.target[Ctl::kLfoRate] = 0.4f;
+    controls.target[Ctl::kLfoDepth] = 0.0004f * rate; // 0.4 ms, in samples
+    controls.target[Ctl::kDamping] = 0.15f;
+    controls.target[Ctl::kWet] = 0.45f;
+    controls.target[Ctl::kDry] = 1.0f;
+    controls.target[Ctl::kPredelay] = 0.01f * rate; // 10 ms
 
     preL.Clear();
     preR.Clear();
@@ -77,52 +79,38 @@ void Plate::Init(float rate)
     lfoR.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, 0.5f);
     lfoR.phase += 1.5707964f; // quadrature: the two taps never move together
 
-    reverbTimeSmooth.Prepare(0.02f, rate, reverbTimeTarget);
-    lfoRateSmooth.Prepare(0.05f, rate, lfoRateTarget);
-    lfoDepthSmooth.Prepare(0.05f, rate, lfoDepthTarget);
-    dampingSmooth.Prepare(0.03f, rate, dampingTarget);
-    wetSmooth.Prepare(0.02f, rate, wetTarget);
-    drySmooth.Prepare(0.02f, rate, dryTarget);
-    predelaySmooth.Prepare(0.08f, rate, predelayTarget);
+    controls.Prepare({0.02f, 0.05f, 0.05f, 0.03f, 0.02f, 0.02f, 0.08f}, rate);
 
     for (int i = 0; i < 6; ++i)
         tankTap[i] = fv1::TapFrom32768(kTankTap[i], rate);
 }
 
-void Plate::SetReverbTime(float x) { reverbTimeTarget = kMaxLoopGain * fv1::Clamp01(x); }
+void Plate::SetReverbTime(float x) { controls.target[Ctl::kReverbTime] = kMaxLoopGain * fv1::Clamp01(x); }
 
 void Plate::SetLfoRate(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoRateTarget = 1.45f * (c * c) + 0.05f; // 0.05 ... 1.5 Hz
+    controls.target[Ctl::kLfoRate] = 1.45f * (c * c) + 0.05f; // 0.05 ... 1.5 Hz
 }
 
 void Plate::SetLfoDepth(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoDepthTarget = sampleRate * 0.002f * (c * c); // up to 2 ms, in samples
+    controls.target[Ctl::kLfoDepth] = sampleRate * 0.002f * (c * c); // up to 2 ms, in samples
 }
 
-void Plate::SetWetLevel(float x) { wetTarget = fv1::Clamp01(x); }
-void Plate::SetDryLevel(float x) { dryTarget = fv1::Clamp01(x); }
-void Plate::SetPredelay(float x) { predelayTarget = fv1::PredelaySamples(x, sampleRate); }
-void Plate::SetDamping(float x) { dampingTarget = fv1::Clamp01(x); }
+void Plate::SetWetLevel(float x) { controls.SetWet(x); }
+void Plate::SetDryLevel(float x) { controls.SetDry(x); }
+void Plate::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
+void Plate::SetDamping(float x) { controls.SetDamping(x); }
 
 void Plate::Process(float inL, float inR, float& outL, float& outR)
 {
-    const float g = reverbTimeSmooth.Step(reverbTimeTarget);
-    const float rate = lfoRateSmooth.Step(lfoRateTarget);
-    const float depth = lfoDepthSmooth.Step(lfoDepthTarget);
-    const float damping = dampingSmooth.Step(dampingTarget);
-    const float wet = wetSmooth.Step(wetTarget);
-    const float dry = drySmooth.Step(dryTarget);
-    const float predelay = predelaySmooth.Step(predelayTarget);
+    const auto [g, rate, depthSamples, damping, wet, dry, predelay] = controls.Step();
 
     // Modulation speed follows the smoothed rate.
-    lfoL.frequency = rate;
-    lfoL.phaseInc = lfoL.CalcPhaseInc(rate);
-    lfoR.frequency = rate;
-    lfoR.phaseInc = lfoR.CalcPhaseInc(rate);
+    lfoL.SetFrequency(rate);
+    lfoR.SetFrequency(rate);
 
     // Damping: pole at half the control, 0.5 at most, in every section.
     const float k = 0.5f * damping;
@@ -136,41 +124,41 @@ void Plate::Process(float inL, float inR, float& outL, float& outR)
     // Predelay: read after the write, so the delay is one sample short of the value.
     preL.write(inL);
     preR.write(inR);
-    const float xL = preL.readLinear(fv1::Clamp(predelay, 0.0f, 32766.0f));
-    const float xR = preR.readLinear(fv1::Clamp(predelay, 0.0f, 32766.0f));
+    const float xL = preL.readLinear(predelay);
+    const float xR = preR.readLinear(predelay);
 
     // Diffusers.
     const float dL = difL4.process(difL3.process(difL2.process(difL1.process(xL))));
     const float dR = difR4.process(difR3.process(difR2.process(difR1.process(xR))));
 
     // Section 1: ring 6 (before its write) plus the left input, both scaled.
-    float u = g * (section6.ring.readLinear(fv1::Clamp(static_cast<float>(tankTap[5]), 0.0f, 8190.0f)) + dL);
+    float u = g * (section6.ring.readLinear(static_cast<float>(tankTap[5])) + dL);
     const float y1 = section1.Filter(section1.apB.process(section1.apA.process(u)));
     section1.ring.write(y1);
 
     // Section 2: left input minus the scaled ring 1 (after its write); this is the left output.
-    u = dL - g * section1.ring.readLinear(fv1::Clamp(static_cast<float>(tankTap[0]), 0.0f, 16382.0f));
+    u = dL - g * section1.ring.readLinear(static_cast<float>(tankTap[0]));
     const float y2 = section2.Filter(section2.apB.process(section2.apA.process(u)));
     section2.ring.write(y2);
 
     // Section 3: modulated tap into ring 2, subtracted from the left input, scaled.
-    float q = fv1::Clamp(static_cast<float>(tankTap[1]) + lfoL.Process() * depth, 1.0f, 16380.0f);
+    float q = static_cast<float>(tankTap[1]) + lfoL.Process() * depthSamples;
     u = g * (dL - section2.ring.readCubic(q));
     const float y3 = section3.Filter(section3.apB.process(section3.apA.process(u)));
     section3.ring.write(y3);
 
     // Section 4: right input minus ring 3, scaled.
-    u = g * (dR - section3.ring.readLinear(fv1::Clamp(static_cast<float>(tankTap[2]), 0.0f, 16382.0f)));
+    u = g * (dR - section3.ring.readLinear(static_cast<float>(tankTap[2])));
     const float y4 = section4.Filter(section4.apB.process(section4.apA.process(u)));
     section4.ring.write(y4);
 
     // Section 5: right input minus the scaled ring 4; this is the right output.
-    u = dR - g * section4.ring.readLinear(fv1::Clamp(static_cast<float>(tankTap[3]), 0.0f, 8190.0f));
+    u = dR - g * section4.ring.readLinear(static_cast<float>(tankTap[3]));
     const float y5 = section5.Filter(section5.apB.process(section5.apA.process(u)));
     section5.ring.write(y5);
 
     // Section 6: modulated tap into ring 5, subtracted from the right input, scaled.
-    q = fv1::Clamp(static_cast<float>(tankTap[4]) + lfoR.Process() * depth, 1.0f, 8188.0f);
+    q = static_cast<float>(tankTap[4]) + lfoR.Process() * depthSamples;
     u = g * (dR - section5.ring.readCubic(q));
     const float y6 = section6.Filter(section6.apB.process(section6.apA.process(u)));
     section6.ring.write(y6);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../blocks/AllpassStage.h"
+#include "../blocks/Controls.h"
 #include "../blocks/DelayRing.h"
 #include "../blocks/Filters.h"
 #include "../blocks/Oscillator.h"
@@ -70,21 +71,9 @@ public:
     KYXCore_DSP::Oscillator lfoL;
     KYXCore_DSP::Oscillator lfoR;
 
-    fv1::Smoother reverbTimeSmooth;
-    fv1::Smoother lfoRateSmooth;
-    fv1::Smoother lfoDepthSmooth;
-    fv1::Smoother dampingSmooth;
-    fv1::Smoother wetSmooth;
-    fv1::Smoother drySmooth;
-    fv1::Smoother predelaySmooth;
-
-    float reverbTimeTarget = 0.7f * 0.96997f; // loop gain
-    float lfoRateTarget = 0.4f;               // Hz
-    float lfoDepthTarget = 19.2f;             // samples
-    float dampingTarget = 0.15f;
-    float wetTarget = 0.45f;
-    float dryTarget = 1.0f;
-    float predelayTarget = 480.0f; // samples
+    // Standard controls. Targets: reverb time = loop gain, LFO rate in Hz, LFO depth
+    // in samples, predelay in samples.
+    fv1::Controls controls;
 
     // Ring read distances [0] [2] [3] [5] and modulation centres [1] [4].
     std::int32_t tankTap[6] = {2250, 2331, 2104, 1983, 1749, 1972};

@@ -6,6 +6,8 @@ namespace fv1room
 {
 namespace
 {
+using Ctl = fv1::Controls;
+
 // Lengths in samples at 48000 Hz; short primes so the early echoes never line up.
 constexpr float kDifL1Len = 53.0f;
 constexpr float kDifL2Len = 89.0f;
@@ -59,13 +61,13 @@ constexpr float kPredelaySec = 0.08f;
 void Room::Init(float rate)
 {
     sampleRate = rate;
-    reverbTimeTarget = 0.7f;
-    lfoRateTarget = 0.4f;
-    lfoDepthTarget = 0.0012f * rate;
-    dampingTarget = 0.22f;
-    wetTarget = 0.45f;
-    dryTarget = 1.0f;
-    predelayTarget = 0.01f * rate;
+    controls.target[Ctl::kReverbTime] = 0.7f;
+    controls.target[Ctl::kLfoRate] = 0.4f;
+    controls.target[Ctl::kLfoDepth] = 0.0012f * rate;
+    controls.target[Ctl::kDamping] = 0.22f;
+    controls.target[Ctl::kWet] = 0.45f;
+    controls.target[Ctl::kDry] = 1.0f;
+    controls.target[Ctl::kPredelay] = 0.01f * rate;
 
     preL.Clear();
     preR.Clear();
@@ -79,7 +81,7 @@ void Room::Init(float rate)
     difR4.Init(fv1::ScaleFrom48000(kDifR4Len, rate), -kDifCoef);
 
     const float hpCoef = fv1::RetimeCoef(kHighPassCoef, rate);
-    const float dampCoef = kDampBase + kDampRange * dampingTarget;
+    const float dampCoef = kDampBase + kDampRange * controls.target[Ctl::kDamping];
 
     tankApL1.Init(fv1::ScaleFrom48000(kTankApL1Len, rate), kTankApCoef);
     tankApL2.Init(fv1::ScaleFrom48000(kTankApL2Len, rate), -kTankApCoef);
@@ -101,70 +103,56 @@ void Room::Init(float rate)
     lfoR.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, kLfoInitHz);
     lfoR.phase += kQuarterTurn;
 
-    reverbTimeSmooth.Prepare(kReverbTimeSec, rate, reverbTimeTarget);
-    lfoRateSmooth.Prepare(kLfoRateSec, rate, lfoRateTarget);
-    lfoDepthSmooth.Prepare(kLfoDepthSec, rate, lfoDepthTarget);
-    dampingSmooth.Prepare(kDampingSec, rate, dampingTarget);
-    wetSmooth.Prepare(kWetSec, rate, wetTarget);
-    drySmooth.Prepare(kDrySec, rate, dryTarget);
-    predelaySmooth.Prepare(kPredelaySec, rate, predelayTarget);
+    controls.Prepare({kReverbTimeSec, kLfoRateSec, kLfoDepthSec, kDampingSec, kWetSec, kDrySec, kPredelaySec}, rate);
 }
 
 // Feedback gain never drops below 0.3 and stays below 1, so the tail always dies.
 void Room::SetReverbTime(float x)
 {
-    reverbTimeTarget = 0.685f * fv1::Clamp01(x) + 0.3f;
+    controls.target[Ctl::kReverbTime] = 0.685f * fv1::Clamp01(x) + 0.3f;
 }
 
 void Room::SetLfoRate(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoRateTarget = 1.45f * (c * c) + 0.05f;
+    controls.target[Ctl::kLfoRate] = 1.45f * (c * c) + 0.05f;
 }
 
 // Up to 3 ms of tank-read excursion.
 void Room::SetLfoDepth(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoDepthTarget = 3.0f * (c * c) * 0.001f * sampleRate;
+    controls.target[Ctl::kLfoDepth] = 3.0f * (c * c) * 0.001f * sampleRate;
 }
 
 void Room::SetWetLevel(float x)
 {
-    wetTarget = fv1::Clamp01(x);
+    controls.SetWet(x);
 }
 
 void Room::SetDryLevel(float x)
 {
-    dryTarget = fv1::Clamp01(x);
+    controls.SetDry(x);
 }
 
 void Room::SetPredelay(float x)
 {
-    predelayTarget = fv1::PredelaySamples(x, sampleRate);
+    controls.SetPredelay(x, sampleRate);
 }
 
 void Room::SetDamping(float x)
 {
-    dampingTarget = fv1::Clamp01(x);
+    controls.SetDamping(x);
 }
 
 void Room::Process(float inL, float inR, float& outL, float& outR)
 {
     // Smoothed controls.
-    const float g = reverbTimeSmooth.Step(reverbTimeTarget);
-    const float rate = lfoRateSmooth.Step(lfoRateTarget);
-    const float depth = lfoDepthSmooth.Step(lfoDepthTarget);
-    const float damping = dampingSmooth.Step(dampingTarget);
-    const float wet = wetSmooth.Step(wetTarget);
-    const float dry = drySmooth.Step(dryTarget);
-    const float predelay = predelaySmooth.Step(predelayTarget);
+    const auto [g, rate, depthSamples, damping, wet, dry, predelay] = controls.Step();
 
     // Modulator rate and tank damping follow their controls every sample.
-    lfoL.frequency = rate;
-    lfoL.phaseInc = lfoL.CalcPhaseInc(rate);
-    lfoR.frequency = rate;
-    lfoR.phaseInc = lfoR.CalcPhaseInc(rate);
+    lfoL.SetFrequency(rate);
+    lfoR.SetFrequency(rate);
     const float dampCoef = kDampRange * damping + kDampBase;
     dampL.coef = dampCoef;
     dampR.coef = dampCoef;
@@ -180,8 +168,8 @@ void Room::Process(float inL, float inR, float& outL, float& outR)
     const float aR = difR4.process(difR3.process(difR2.process(difR1.process(xR))));
 
     // Modulated tank reads, both before either tank is written.
-    const float mL = lfoL.Process() * depth;
-    const float mR = lfoR.Process() * depth;
+    const float mL = lfoL.Process() * depthSamples;
+    const float mR = lfoR.Process() * depthSamples;
     const float tL = tankL.readCubic(static_cast<float>(tankTapL) + mL);
     const float tR = tankR.readCubic(static_cast<float>(tankTapR) + mR);
 

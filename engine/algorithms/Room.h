@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../blocks/AllpassStage.h"
+#include "../blocks/Controls.h"
 #include "../blocks/DelayRing.h"
 #include "../blocks/Filters.h"
 #include "../blocks/Oscillator.h"
@@ -50,21 +51,9 @@ public:
     KYXCore_DSP::Oscillator lfoL;
     KYXCore_DSP::Oscillator lfoR;
 
-    fv1::Smoother reverbTimeSmooth;
-    fv1::Smoother lfoRateSmooth;
-    fv1::Smoother lfoDepthSmooth;
-    fv1::Smoother dampingSmooth;
-    fv1::Smoother wetSmooth;
-    fv1::Smoother drySmooth;
-    fv1::Smoother predelaySmooth;
-
-    float reverbTimeTarget = 0.7f; // tank feedback gain
-    float lfoRateTarget = 0.4f;    // Hz
-    float lfoDepthTarget = 57.6f;  // samples
-    float dampingTarget = 0.22f;
-    float wetTarget = 0.45f;
-    float dryTarget = 1.0f;
-    float predelayTarget = 480.0f; // samples
+    // Standard controls. Targets: reverb time = tank feedback gain, LFO rate in Hz,
+    // LFO depth in samples of tank-read excursion, predelay in samples.
+    fv1::Controls controls;
 
     void Init(float rate);
 

@@ -6,6 +6,8 @@ namespace fv1spring
 {
 namespace
 {
+using Ctl = fv1::Controls;
+
 // Lengths in samples at 32768 Hz.
 constexpr float kApA1Len = 404.0f;
 constexpr float kApA2Len = 967.0f;
@@ -45,13 +47,13 @@ constexpr float kPredelaySec = 0.08f;
 void Spring::Init(float rate)
 {
     sampleRate = rate;
-    reverbTimeTarget = 0.7f;
-    lfoRateTarget = 0.3f;
-    lfoDepthTarget = 0.2f;
-    dampingTarget = 0.5f;
-    wetTarget = 0.4f;
-    dryTarget = 1.0f;
-    predelayTarget = 0.005f * rate;
+    controls.target[Ctl::kReverbTime] = 0.7f;
+    controls.target[Ctl::kLfoRate] = 0.3f;
+    controls.target[Ctl::kLfoDepth] = 0.2f;
+    controls.target[Ctl::kDamping] = 0.5f;
+    controls.target[Ctl::kWet] = 0.4f;
+    controls.target[Ctl::kDry] = 1.0f;
+    controls.target[Ctl::kPredelay] = 0.005f * rate;
 
     apA1.Init(fv1::ScaleFrom32768(kApA1Len, rate), kLoopApCoef);
     apA2.Init(fv1::ScaleFrom32768(kApA2Len, rate), kLoopApCoef);
@@ -68,7 +70,7 @@ void Spring::Init(float rate)
     preR.Clear();
 
     const float hpCoef = fv1::RetimeCoef(kHighPassCoef, rate);
-    const float dampCoef = kDampBase + kDampRange * dampingTarget;
+    const float dampCoef = kDampBase + kDampRange * controls.target[Ctl::kDamping];
     hpA = {0.0f, hpCoef};
     hpB = {0.0f, hpCoef};
     dampA = {0.0f, dampCoef};
@@ -78,13 +80,7 @@ void Spring::Init(float rate)
     lfoR.Prepare(rate, KYXCore_DSP::Oscillator::Sine, 1.0f, kLfoInitHz);
     lfoR.phase += kQuarterTurn;
 
-    reverbTimeSmooth.Prepare(kReverbTimeSec, rate, reverbTimeTarget);
-    lfoRateSmooth.Prepare(kLfoRateSec, rate, lfoRateTarget);
-    lfoDepthSmooth.Prepare(kLfoDepthSec, rate, lfoDepthTarget);
-    dampingSmooth.Prepare(kDampingSec, rate, dampingTarget);
-    wetSmooth.Prepare(kWetSec, rate, wetTarget);
-    drySmooth.Prepare(kDrySec, rate, dryTarget);
-    predelaySmooth.Prepare(kPredelaySec, rate, predelayTarget);
+    controls.Prepare({kReverbTimeSec, kLfoRateSec, kLfoDepthSec, kDampingSec, kWetSec, kDrySec, kPredelaySec}, rate);
 
     tapB = fv1::TapFrom32768(kTapBLen, rate);
     tapA = fv1::TapFrom32768(kTapALen, rate);
@@ -93,57 +89,49 @@ void Spring::Init(float rate)
 // Loop gain never drops below 0.5, so even the shortest setting still twangs.
 void Spring::SetReverbTime(float x)
 {
-    reverbTimeTarget = 0.45f * fv1::Clamp01(x) + 0.5f;
+    controls.target[Ctl::kReverbTime] = 0.45f * fv1::Clamp01(x) + 0.5f;
 }
 
 void Spring::SetLfoRate(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoRateTarget = 1.45f * (c * c) + 0.05f;
+    controls.target[Ctl::kLfoRate] = 1.45f * (c * c) + 0.05f;
 }
 
 void Spring::SetLfoDepth(float x)
 {
     const float c = fv1::Clamp01(x);
-    lfoDepthTarget = c * c;
+    controls.target[Ctl::kLfoDepth] = c * c;
 }
 
 void Spring::SetWetLevel(float x)
 {
-    wetTarget = fv1::Clamp01(x);
+    controls.SetWet(x);
 }
 
 void Spring::SetDryLevel(float x)
 {
-    dryTarget = fv1::Clamp01(x);
+    controls.SetDry(x);
 }
 
 void Spring::SetPredelay(float x)
 {
-    predelayTarget = fv1::PredelaySamples(x, sampleRate);
+    controls.SetPredelay(x, sampleRate);
 }
 
 void Spring::SetDamping(float x)
 {
-    dampingTarget = fv1::Clamp01(x);
+    controls.SetDamping(x);
 }
 
 void Spring::Process(float inL, float inR, float& outL, float& outR)
 {
     // Smoothed controls.
-    const float g = reverbTimeSmooth.Step(reverbTimeTarget);
-    const float rate = lfoRateSmooth.Step(lfoRateTarget);
-    const float depth = lfoDepthSmooth.Step(lfoDepthTarget);
-    const float damping = dampingSmooth.Step(dampingTarget);
-    const float wet = wetSmooth.Step(wetTarget);
-    const float dry = drySmooth.Step(dryTarget);
-    const float predelay = predelaySmooth.Step(predelayTarget);
+    const auto [g, rate, depthFraction, damping, wet, dry, predelay] = controls.Step();
 
     // Wobble rate and loop damping follow their controls every sample.
-    lfoL.frequency = rate;
-    lfoL.phaseInc = lfoL.CalcPhaseInc(rate);
-    lfoR.frequency = rate;
-    lfoR.phaseInc = lfoR.CalcPhaseInc(rate);
+    lfoL.SetFrequency(rate);
+    lfoR.SetFrequency(rate);
     const float dampCoef = kDampBase + kDampRange * damping;
     dampA.coef = dampCoef;
     dampB.coef = dampCoef;
@@ -176,8 +164,8 @@ void Spring::Process(float inL, float inR, float& outL, float& outR)
     const float mL = lfoL.Process();
     const float mR = lfoR.Process();
 
-    outL = inL * dry + yL * (1.0f + kWobble * depth * mL) * wet * 0.5f;
-    outR = inR * dry + yR * (1.0f + kWobble * depth * mR) * wet * 0.5f;
+    outL = inL * dry + yL * (1.0f + kWobble * depthFraction * mL) * wet * 0.5f;
+    outR = inR * dry + yR * (1.0f + kWobble * depthFraction * mR) * wet * 0.5f;
 }
 
 } // namespace fv1spring

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../blocks/AllpassStage.h"
+#include "../blocks/Controls.h"
 #include "../blocks/DelayRing.h"
 #include "../blocks/Filters.h"
 #include "../blocks/Oscillator.h"
@@ -47,21 +48,9 @@ public:
     KYXCore_DSP::Oscillator lfoL;
     KYXCore_DSP::Oscillator lfoR;
 
-    fv1::Smoother reverbTimeSmooth;
-    fv1::Smoother lfoRateSmooth;
-    fv1::Smoother lfoDepthSmooth;
-    fv1::Smoother dampingSmooth;
-    fv1::Smoother wetSmooth;
-    fv1::Smoother drySmooth;
-    fv1::Smoother predelaySmooth;
-
-    float reverbTimeTarget = 0.7f; // loop gain
-    float lfoRateTarget = 0.3f;    // Hz
-    float lfoDepthTarget = 0.2f;   // 0..1 of the +-15 % wobble
-    float dampingTarget = 0.5f;
-    float wetTarget = 0.4f;
-    float dryTarget = 1.0f;
-    float predelayTarget = 240.0f; // samples
+    // Standard controls. Targets: reverb time = loop gain, LFO rate in Hz, LFO depth
+    // as a fraction (0..1) of the +-15 % wobble, predelay in samples.
+    fv1::Controls controls;
 
     std::int32_t tapB = 1; // read distance in ringB
     std::int32_t tapA = 1; // read distance in ringA

@@ -43,9 +43,15 @@ class AlgorithmContract : public ::testing::Test
 {
 };
 
-using AllAlgorithms = ::testing::Types<fv1cathedral::Cathedral, fv1spring::Spring, fv1ephemeral::Ephemeral,
-    fv1plate::Plate, fv1cloud::Cloud, fv1room::Room, fv1infinity::Infinity, fv1hall::Hall, fv1spiral::Spiral,
-    fv1expand::Expand, fv1modulation::Modulation, fv1divided::Divided, fv1bloom::Bloom>;
+// Every row of the algorithm table.
+template <typename Indices>
+struct TableTypes;
+template <std::size_t... P>
+struct TableTypes<std::index_sequence<P...>>
+{
+    using type = ::testing::Types<presets::AlgorithmAt<P>...>;
+};
+using AllAlgorithms = TableTypes<presets::PresetIndices>::type;
 TYPED_TEST_SUITE(AlgorithmContract, AllAlgorithms);
 
 TYPED_TEST(AlgorithmContract, SilenceInGivesExactSilence)

@@ -33,7 +33,7 @@ std::unique_ptr<Cathedral> MakeSettledWet(float rate, float reverbTime, float da
     return algo;
 }
 
-// Byte layout implied by the member table: DelayRing {u64 index, f32[N]},
+// Byte layout of the members in declaration order: DelayRing {u64 index, f32[N]},
 // AllpassStage {f32[S], i32 pos, i32 len, f32 coef}, two-float filters and
 // smoothers, the eight-field oscillator, then plain f32 and i32 arrays.
 struct Layout
@@ -96,10 +96,7 @@ TEST(Cathedral, LayoutFollowsTheMemberTable)
     EXPECT_EQ(offsetof(Cathedral, tankOutR), m.Ring(32768));
     EXPECT_EQ(offsetof(Cathedral, lfoL), m.Oscillator());
     EXPECT_EQ(offsetof(Cathedral, lfoR), m.Oscillator());
-    EXPECT_EQ(offsetof(Cathedral, reverbTimeSmooth), m.Floats(14)); // seven {coefficient, value}
-    EXPECT_EQ(offsetof(Cathedral, predelaySmooth), offsetof(Cathedral, reverbTimeSmooth) + 6 * 8);
-    EXPECT_EQ(offsetof(Cathedral, reverbTimeTarget), m.Floats(7));
-    EXPECT_EQ(offsetof(Cathedral, predelayTarget), offsetof(Cathedral, reverbTimeTarget) + 6 * 4);
+    EXPECT_EQ(offsetof(Cathedral, controls), m.Floats(21)); // seven {coefficient, value}, seven targets
     EXPECT_EQ(offsetof(Cathedral, modBase), m.Floats(2));
     EXPECT_EQ(offsetof(Cathedral, crossTap), m.Floats(2));
     EXPECT_EQ(offsetof(Cathedral, earlyTap), m.Floats(2));
@@ -141,13 +138,13 @@ TEST(Cathedral, LengthsAtTheSpecRates)
 TEST(Cathedral, InitDefaultsWithoutRamp)
 {
     auto a = Make<Cathedral>(48000.0f);
-    EXPECT_EQ(a->predelayTarget, 1200.0f);
-    EXPECT_FLOAT_EQ(a->reverbTimeTarget, 0.678979f);
-    EXPECT_EQ(a->lfoRateTarget, 0.3f);
-    EXPECT_EQ(a->lfoDepthTarget, 0.5f);
-    EXPECT_EQ(a->dampingTarget, 0.15f);
-    EXPECT_EQ(a->wetTarget, 0.45f);
-    EXPECT_EQ(a->dryTarget, 1.0f);
+    EXPECT_EQ(a->controls.target[fv1::Controls::kPredelay], 1200.0f);
+    EXPECT_FLOAT_EQ(a->controls.target[fv1::Controls::kReverbTime], 0.678979f);
+    EXPECT_EQ(a->controls.target[fv1::Controls::kLfoRate], 0.3f);
+    EXPECT_EQ(a->controls.target[fv1::Controls::kLfoDepth], 0.5f);
+    EXPECT_EQ(a->controls.target[fv1::Controls::kDamping], 0.15f);
+    EXPECT_EQ(a->controls.target[fv1::Controls::kWet], 0.45f);
+    EXPECT_EQ(a->controls.target[fv1::Controls::kDry], 1.0f);
     EXPECT_FLOAT_EQ(a->hpL.coef, std::pow(0.99005f, 32768.0f / 48000.0f));
     EXPECT_FLOAT_EQ(a->earlyLpR.coef, std::pow(0.9001f, 32768.0f / 48000.0f));
     EXPECT_EQ(a->lfoR.phase - a->lfoL.phase, 1.5707964f);
@@ -156,7 +153,7 @@ TEST(Cathedral, InitDefaultsWithoutRamp)
     auto fresh = std::make_unique<Cathedral>();
     EXPECT_EQ(fresh->difL1.len, 1);
     EXPECT_FLOAT_EQ(fresh->hpL.coef, a->hpL.coef);
-    EXPECT_FLOAT_EQ(fresh->predelaySmooth.coef, a->predelaySmooth.coef);
+    EXPECT_FLOAT_EQ(fresh->controls.smooth[fv1::Controls::kPredelay].coef, a->controls.smooth[fv1::Controls::kPredelay].coef);
     EXPECT_FLOAT_EQ(fresh->lfoL.phaseInc, a->lfoL.phaseInc);
     EXPECT_EQ(fresh->outTapR[3], a->outTapR[3]);
 
@@ -164,9 +161,9 @@ TEST(Cathedral, InitDefaultsWithoutRamp)
     const auto out = Impulse(*a, 1.0f, 0.0f, 1300);
     EXPECT_EQ(out.l[0], 1.0f);
     EXPECT_EQ(FirstAbove({out.l.begin() + 1, out.l.end()}, 1e-6f) + 1, 1199);
-    EXPECT_EQ(a->predelaySmooth.value, 1200.0f);
-    EXPECT_EQ(a->wetSmooth.value, 0.45f);
-    EXPECT_EQ(a->drySmooth.value, 1.0f);
+    EXPECT_EQ(a->controls.smooth[fv1::Controls::kPredelay].value, 1200.0f);
+    EXPECT_EQ(a->controls.smooth[fv1::Controls::kWet].value, 0.45f);
+    EXPECT_EQ(a->controls.smooth[fv1::Controls::kDry].value, 1.0f);
 }
 
 // With predelay setting 0 every stage on the direct path passes part of its
@@ -181,13 +178,13 @@ TEST(Cathedral, FirstArrivalFollowsTheReadOrder)
     {
         auto fromL = MakeSettledWet(rate, 0.7f, 0.15f);
         auto fromR = MakeSettledWet(rate, 0.7f, 0.15f);
-        ASSERT_NEAR(fromL->predelaySmooth.value, 1.0f, 1e-3f); // rounding stops a smoother a few ulp short
-        const float wet = fromL->wetSmooth.value;
+        ASSERT_NEAR(fromL->controls.smooth[fv1::Controls::kPredelay].value, 1.0f, 1e-3f); // rounding stops a smoother a few ulp short
+        const float wet = fromL->controls.smooth[fv1::Controls::kWet].value;
         ASSERT_NEAR(wet, 1.0f, 1e-4f);
 
-        const float g = fromL->reverbTimeSmooth.value;
+        const float g = fromL->controls.smooth[fv1::Controls::kReverbTime].value;
         const float pass = fromL->hpL.coef * (1.0f - fromL->dampL.coef); // high-pass then damping, at once
-        const float head = 2.0f - fromL->predelaySmooth.value; // linear read at 1 + f weighs the newest by 1 - f
+        const float head = 2.0f - fromL->controls.smooth[fv1::Controls::kPredelay].value; // linear read at 1 + f weighs the newest by 1 - f
         const float direct = 0.9f * wet * head * std::pow(-0.5f, 7.0f) * pass; // 4 diffuser, 2 tank, 1 modulated allpass
 
         const int n = fromL->crossTap[0] + 10;
@@ -210,7 +207,7 @@ TEST(Cathedral, FirstArrivalFollowsTheReadOrder)
 TEST(Cathedral, FullReverbTimeDecays)
 {
     auto a = MakeSettledWet(48000.0f, 1.0f, 0.15f);
-    EXPECT_NEAR(a->reverbTimeSmooth.value, 0.96997f, 1e-4f);
+    EXPECT_NEAR(a->controls.smooth[fv1::Controls::kReverbTime].value, 0.96997f, 1e-4f);
     const auto out = Impulse(*a, 1.0f, 1.0f, 48000 * 6);
     for (const auto* ch : {&out.l, &out.r})
     {
@@ -269,8 +266,8 @@ TEST(Cathedral, DampingExtremes)
     // Out-of-range settings clamp to the extremes.
     open->SetDamping(-3.0f);
     dark->SetDamping(7.0f);
-    EXPECT_EQ(open->dampingTarget, 0.0f);
-    EXPECT_EQ(dark->dampingTarget, 1.0f);
+    EXPECT_EQ(open->controls.target[fv1::Controls::kDamping], 0.0f);
+    EXPECT_EQ(dark->controls.target[fv1::Controls::kDamping], 1.0f);
 }
 
 } // namespace

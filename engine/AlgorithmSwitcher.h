@@ -12,38 +12,6 @@
 namespace presets
 {
 
-// Order of the algorithm objects everywhere inside the engine.
-enum Preset : std::int32_t
-{
-    Cathedral = 0,
-    Spring,
-    Ephemeral,
-    Plate,
-    Cloud,
-    Room,
-    Infinity,
-    Hall,
-    Spiral,
-    Expand,
-    Modulation,
-    Divided,
-    Bloom,
-    kNumPresets
-};
-
-// Byte size of each algorithm object: a restore copies exactly this much.
-inline constexpr std::uint32_t kStateBytes[kNumPresets] = {
-    sizeof(fv1cathedral::Cathedral), sizeof(fv1spring::Spring), sizeof(fv1ephemeral::Ephemeral),
-    sizeof(fv1plate::Plate), sizeof(fv1cloud::Cloud), sizeof(fv1room::Room), sizeof(fv1infinity::Infinity),
-    sizeof(fv1hall::Hall), sizeof(fv1spiral::Spiral), sizeof(fv1expand::Expand),
-    sizeof(fv1modulation::Modulation), sizeof(fv1divided::Divided), sizeof(fv1bloom::Bloom),
-};
-
-// Per-algorithm wet trim that evens out the loudness of the thirteen voices.
-inline constexpr float kWetTrim[kNumPresets] = {
-    0.578f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.735f, 0.536f, 0.474f, 0.833f, 0.669f, 0.453f, 1.0f,
-};
-
 constexpr std::size_t SnapshotOffset(int preset)
 {
     std::size_t offset = 0;
@@ -67,6 +35,8 @@ public:
         fv1plate::Plate*, fv1cloud::Cloud*, fv1room::Room*, fv1infinity::Infinity*, fv1hall::Hall*,
         fv1spiral::Spiral*, fv1expand::Expand*, fv1modulation::Modulation*, fv1divided::Divided*,
         fv1bloom::Bloom*, float tailMs);
+    // The same, with the objects in Preset order (null only for Bloom).
+    void Init(float sampleRate, void* const (&algorithms)[kNumPresets], float tailMs);
     void SnapshotPristine();
 
     void ApplyPots(float decay, float pot1, float pot2);
@@ -118,8 +88,10 @@ public:
     float highCutTarget = 0.0f;
     fv1::Smoother lowCutSmooth;
     fv1::Smoother highCutSmooth;
-    float lowCutState[2] = {};
-    float highCutState[2] = {};
+    // Wet low cut (high-pass) and high cut (low-pass) per channel; the coefficients
+    // follow the smoothers above every sample.
+    fv1::OnePole lowCut[2];
+    fv1::OnePole highCut[2];
     bool active = true;
     float tailParam = 0.0f;
     float tailSamples = 0.0f;
@@ -131,7 +103,13 @@ private:
 
     // Calls fn on every algorithm object in Preset order (Bloom only when present).
     template <typename Fn>
-    void ForEachAlgorithm(Fn&& fn);
+    void ForEachAlgorithm(Fn&& fn)
+    {
+        ForEachPreset([&](auto p) {
+            if (auto* algo = static_cast<AlgorithmAt<p>*>(algos[p]))
+                fn(*algo);
+        });
+    }
 };
 
 } // namespace presets

@@ -1,5 +1,6 @@
-#include "EnginePresetManager.h"
+#include "AlgorithmSwitcher.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -13,29 +14,31 @@ constexpr std::int32_t kSpillCounterEnd = static_cast<std::int32_t>(kCaptureSamp
 
 float Square(float x) { return x * x; }
 
+// Runs the algorithm of row P; false when the object is absent (Bloom may be).
+template <std::size_t P>
+bool RunRow(void* algo, float inL, float inR, float& outL, float& outR)
+{
+    if (algo == nullptr)
+        return false;
+    static_cast<AlgorithmAt<P>*>(algo)->Process(inL, inR, outL, outR);
+    return true;
+}
+
+using ProcessRowFn = bool (*)(void*, float, float, float&, float&);
+
+template <std::size_t... P>
+constexpr std::array<ProcessRowFn, sizeof...(P)> ProcessRows(std::index_sequence<P...>)
+{
+    return {&RunRow<P>...};
+}
+
+// One entry per row: a single indirect jump per sample, like a switch over the rows.
+constexpr auto kProcessRow = ProcessRows(PresetIndices{});
+
 // Input-gate follower rates {falling, rising}, picked by index: on noisy input the
 // comparison is a coin toss, and a table costs no mispredicted branch.
 constexpr float kGateEnvRate[2] = {0.0002f, 0.005f};
 } // namespace
-
-template <typename Fn>
-void PresetManager::ForEachAlgorithm(Fn&& fn)
-{
-    fn(*static_cast<fv1cathedral::Cathedral*>(algos[Cathedral]));
-    fn(*static_cast<fv1spring::Spring*>(algos[Spring]));
-    fn(*static_cast<fv1ephemeral::Ephemeral*>(algos[Ephemeral]));
-    fn(*static_cast<fv1plate::Plate*>(algos[Plate]));
-    fn(*static_cast<fv1cloud::Cloud*>(algos[Cloud]));
-    fn(*static_cast<fv1room::Room*>(algos[Room]));
-    fn(*static_cast<fv1infinity::Infinity*>(algos[Infinity]));
-    fn(*static_cast<fv1hall::Hall*>(algos[Hall]));
-    fn(*static_cast<fv1spiral::Spiral*>(algos[Spiral]));
-    fn(*static_cast<fv1expand::Expand*>(algos[Expand]));
-    fn(*static_cast<fv1modulation::Modulation*>(algos[Modulation]));
-    fn(*static_cast<fv1divided::Divided*>(algos[Divided]));
-    if (auto* bloom = GetBloom())
-        fn(*bloom);
-}
 
 void PresetManager::Init(float rate, fv1cathedral::Cathedral* cathedral, fv1spring::Spring* spring,
     fv1ephemeral::Ephemeral* ephemeral, fv1plate::Plate* plate, fv1cloud::Cloud* cloud, fv1room::Room* room,
@@ -44,6 +47,11 @@ void PresetManager::Init(float rate, fv1cathedral::Cathedral* cathedral, fv1spri
 {
     void* const pointers[kNumPresets] = {cathedral, spring, ephemeral, plate, cloud, room, infinity, hall, spiral,
         expand, modulation, divided, bloom};
+    Init(rate, pointers, tailMs);
+}
+
+void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float tailMs)
+{
     std::memcpy(algos, pointers, sizeof(algos));
     sampleRate = rate;
 
@@ -86,8 +94,8 @@ void PresetManager::Init(float rate, fv1cathedral::Cathedral* cathedral, fv1spri
     highCutTarget = std::exp(-kTwoPi * 20000.0f / rate);
     lowCutSmooth.Prepare(0.03f, rate, lowCutTarget);
     highCutSmooth.Prepare(0.03f, rate, highCutTarget);
-    lowCutState[0] = lowCutState[1] = 0.0f;
-    highCutState[0] = highCutState[1] = 0.0f;
+    lowCut[0] = lowCut[1] = fv1::OnePole{};
+    highCut[0] = highCut[1] = fv1::OnePole{};
     active = true;
     tailParam = 0.0f;
     tailSamples = 0.0f;
@@ -174,29 +182,8 @@ void PresetManager::SetActive(bool on)
 
 void PresetManager::ProcessOne(Preset p, float inL, float inR, float& outL, float& outR)
 {
-    switch (p)
-    {
-        case Cathedral: static_cast<fv1cathedral::Cathedral*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Spring: static_cast<fv1spring::Spring*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Ephemeral: static_cast<fv1ephemeral::Ephemeral*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Plate: static_cast<fv1plate::Plate*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Cloud: static_cast<fv1cloud::Cloud*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Room: static_cast<fv1room::Room*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Infinity: static_cast<fv1infinity::Infinity*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Hall: static_cast<fv1hall::Hall*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Spiral: static_cast<fv1spiral::Spiral*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Expand: static_cast<fv1expand::Expand*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Modulation: static_cast<fv1modulation::Modulation*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Divided: static_cast<fv1divided::Divided*>(algos[p])->Process(inL, inR, outL, outR); return;
-        case Bloom:
-            if (auto* bloom = GetBloom())
-            {
-                bloom->Process(inL, inR, outL, outR);
-                return;
-            }
-            break;
-        default: break;
-    }
+    if (p >= 0 && p < kNumPresets && kProcessRow[p](algos[p], inL, inR, outL, outR))
+        return;
     outL = inL;
     outR = inR;
 }
@@ -279,10 +266,9 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     float y[2];
     for (int ch = 0; ch < 2; ++ch)
     {
-        lowCutState[ch] = a * lowCutState[ch] + (1.0f - a) * w[ch];
-        const float h = w[ch] - lowCutState[ch];
-        highCutState[ch] = b * highCutState[ch] + (1.0f - b) * h;
-        y[ch] = highCutState[ch];
+        lowCut[ch].coef = a;
+        highCut[ch].coef = b;
+        y[ch] = highCut[ch].LowPass(lowCut[ch].HighPass(w[ch]));
     }
     outL = dry * inL + y[0];
     outR = dry * inR + y[1];
