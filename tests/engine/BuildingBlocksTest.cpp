@@ -1,8 +1,8 @@
-#include "AllpassStage.h"
-#include "DelayRing.h"
-#include "Filters.h"
-#include "Oscillator.h"
-#include "Scaling.h"
+#include "blocks/AllpassStage.h"
+#include "blocks/DelayRing.h"
+#include "blocks/Filters.h"
+#include "blocks/Oscillator.h"
+#include "blocks/Scaling.h"
 
 #include <gtest/gtest.h>
 
