@@ -23,7 +23,7 @@ function(corvane_fetch_fonts)
 
     foreach(entry IN LISTS CORVANE_FONT_PACKAGES)
         string(REPLACE "|" ";" fields "${entry}")
-        list(GET fields 0 spec)
+        list(GET fields 0 package)
         list(GET fields 1 tarball)
         list(GET fields 2 expected)
         set(path ${CORVANE_FONT_DIR}/${tarball})
@@ -40,18 +40,18 @@ function(corvane_fetch_fonts)
             if(NOT CORVANE_NPM)
                 message(FATAL_ERROR "npm is needed to fetch the editor fonts; run scripts/install-deps.sh")
             endif()
-            message(STATUS "Fetching ${spec}")
+            message(STATUS "Fetching ${package}")
             execute_process(
-                COMMAND ${CORVANE_NPM} pack ${spec} --ignore-scripts --silent --pack-destination ${CORVANE_FONT_DIR}
+                COMMAND ${CORVANE_NPM} pack ${package} --ignore-scripts --silent --pack-destination ${CORVANE_FONT_DIR}
                 WORKING_DIRECTORY ${CORVANE_FONT_DIR}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
             if(NOT rc EQUAL 0 OR NOT EXISTS ${path})
-                message(FATAL_ERROR "npm pack ${spec} failed (${rc})")
+                message(FATAL_ERROR "npm pack ${package} failed (${rc})")
             endif()
             file(SHA512 ${path} actual)
             if(NOT actual STREQUAL expected)
                 file(REMOVE ${path})
-                message(FATAL_ERROR "${spec}: the package does not match its pinned SHA-512; refusing it")
+                message(FATAL_ERROR "${package}: the package does not match its pinned SHA-512; refusing it")
             endif()
         endif()
 
