@@ -10,6 +10,8 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # the end-to-end run: a virtual display, mouse and screenshots, a dummy JACK server
+    xvfb xauth xdotool x11-utils imagemagick jackd2 procps
 )
 
 missing=()
@@ -28,5 +30,9 @@ else
     echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
     exit 1
 fi
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# jackd2 asks whether to enable realtime priority; answer it beforehand so nothing waits on a prompt.
+if command -v debconf-set-selections >/dev/null; then
+    echo "jackd2 jackd/tweak-rt-limits boolean false" | "${sudo[@]}" debconf-set-selections
+fi
+"${sudo[@]}" apt-get update -qq -o DPkg::Lock::Timeout=600
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
