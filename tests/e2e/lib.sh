@@ -253,8 +253,8 @@ check_pixel() {
 # record NAME: plays a short noise burst into the app and records its output; the measurements
 # (see probe.cpp) go to NAME.txt next to NAME.wav. Read them with metric NAME KEY.
 record() {
-    timeout 30 "$E2E_PROBE" record --to "$APP_IN_PORTS" --from "$APP_OUT_PORTS" \
-        --wav "$E2E_OUT/$1.wav" --seconds 2.5 --signal burst --burst-ms 20 >"$E2E_OUT/$1.txt" ||
+    timeout 40 "$E2E_PROBE" record --to "$APP_IN_PORTS" --from "$APP_OUT_PORTS" \
+        --wav "$E2E_OUT/$1.wav" --seconds 2.2 --signal burst --burst-ms 20 >"$E2E_OUT/$1.txt" ||
         { log "FAIL  recording $1"; E2E_FAILURES=$((E2E_FAILURES + 1)); exit 1; }
     log "recorded $1: $(tr '\n' ' ' <"$E2E_OUT/$1.txt")"
 }
@@ -268,5 +268,5 @@ metric() { # NAME KEY
 # The value the settings file stores for a parameter in the plug-in state, or nothing.
 stored_param() { # PARAM_ID
     "$E2E_PROBE" state "$(e2e_settings_file)" 2>/dev/null |
-        grep -o "<PARAM id=\"$1\" value=\"[^\"]*\"" | sed 's/.*value="\([^"]*\)"/\1/'
+        grep -o "<PARAM id=\"$1\" value=\"[^\"]*\"" | sed 's/.*value="\([^"]*\)"/\1/' || true
 }

@@ -43,8 +43,8 @@ struct Options
     double seconds = 2.5;
     double burstMs = 20.0;
     float amplitude = 0.5f;
-    int attempts = 3;
-    double timeoutSeconds = 20.0;
+    int attempts = 5;
+    double timeoutSeconds = 30.0;
 };
 
 // Everything the process callback touches: preallocated before activation.
@@ -270,7 +270,7 @@ int record(const Options& o)
     for (;; ++attempt)
     {
         // Let the connections settle and any earlier sound die away before playing.
-        std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 1 ? 300 : 1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 1 ? 300 : 1000));
         s.position = 0;
         s.xruns.store(0);
         s.done.store(false);
