@@ -11,7 +11,7 @@ packages=(
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # the end-to-end run: a virtual display, mouse and screenshots, a dummy JACK server
-    xvfb xauth xdotool x11-utils imagemagick jackd2 procps
+    xvfb xdotool x11-utils imagemagick jackd2
 )
 
 missing=()

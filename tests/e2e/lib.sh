@@ -179,6 +179,16 @@ window_geometry() { # sets WIN_X WIN_Y WIN_W WIN_H (outer window, title bar incl
     WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
 }
 
+# The editor's area inside the window, in window coordinates: sets ED_X ED_Y ED_W ED_H.
+# JUCE draws the standalone's title bar (26 px) and a border around it and the editor:
+# 1 px for a fixed-size editor, 4 px for a resizable one (EDITOR_BORDER, from editor.sh).
+TITLE_BAR_H=26
+editor_geometry() {
+    local b=${EDITOR_BORDER:-1}
+    window_geometry
+    ED_X=$b ED_Y=$((b + TITLE_BAR_H)) ED_W=$((WIN_W - 2 * b)) ED_H=$((WIN_H - 2 * b - TITLE_BAR_H))
+}
+
 # Width and height of the window icon (_NET_WM_ICON), or nothing when the window has none.
 window_icon_size() {
     xprop -id "$E2E_WINDOW" -notype _NET_WM_ICON 2>/dev/null |
@@ -228,6 +238,17 @@ mouse_wheel() { # X Y CLICKS (positive: down, negative: up)
     sleep 0.3
 }
 
+# The same in editor coordinates (the editor's top-left corner is 0 0).
+editor_click() { # X Y
+    editor_geometry
+    mouse_click $((ED_X + $1)) $((ED_Y + $2))
+}
+
+editor_drag() { # X1 Y1 X2 Y2 [STEPS]
+    editor_geometry
+    mouse_drag $((ED_X + $1)) $((ED_Y + $2)) $((ED_X + $3)) $((ED_Y + $4)) "${5:-8}"
+}
+
 screenshot() { # NAME: keeps NAME.png in the output folder
     local file="$E2E_OUT/$1.png"
     timeout 10 import -window "$E2E_WINDOW" "$file"
@@ -246,6 +267,11 @@ check_pixel() {
     read -r r g b <<<"$rgb"
     check "$what: pixel ($3,$4) of $2 is $rgb, want $5 $6 $7 ± $8" \
         "($r-($5))^2 <= ($8)^2 && ($g-($6))^2 <= ($8)^2 && ($b-($7))^2 <= ($8)^2"
+}
+
+check_editor_pixel() { # DESCRIPTION SCREENSHOT X Y R G B TOLERANCE, X Y in editor coordinates
+    editor_geometry
+    check_pixel "$1" "$2" $((ED_X + $3)) $((ED_Y + $4)) "$5" "$6" "$7" "$8"
 }
 
 # ---------------------------------------------------------------- audio
