@@ -52,7 +52,7 @@ trap 'log "timed out"; exit 1' USR1
 # The watchdog takes its sleep with it when stopped, so nothing keeps CTest's output pipe open.
 (
     trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-    sleep 100 &
+    sleep 80 &
     sleeper=$!
     wait "$sleeper" && kill -USR1 $$
 ) >/dev/null 2>&1 &
