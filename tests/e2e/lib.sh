@@ -189,10 +189,11 @@ editor_geometry() {
     ED_X=$b ED_Y=$((b + TITLE_BAR_H)) ED_W=$((WIN_W - 2 * b)) ED_H=$((WIN_H - 2 * b - TITLE_BAR_H))
 }
 
-# Width and height of the window icon (_NET_WM_ICON), or nothing when the window has none.
+# Width and height of the window's first icon (_NET_WM_ICON), or nothing when it has none.
+# xprop draws icons as text art under a heading "Icon (W x H):".
 window_icon_size() {
     xprop -id "$E2E_WINDOW" -notype _NET_WM_ICON 2>/dev/null |
-        awk -F'[=,]' '/_NET_WM_ICON/ && NF > 3 { gsub(/ /, ""); print $2, $3 }'
+        sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1 \2/p' | head -n 1
 }
 
 # Mouse positions are relative to the window's top-left corner. JUCE can miss an instant
