@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Release, runs every test; then the engine tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds Release, runs every test (among them the end-to-end run of
+# the standalone app on a private virtual display and JACK server, output in
+# build/release/tests/e2e/output); then the engine tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh

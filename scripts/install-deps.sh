@@ -11,6 +11,8 @@ packages=(
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     python3-fonttools python3-brotli fonts-dejavu-core
+    # the end-to-end run: a virtual display, mouse and screenshots, a dummy JACK server
+    xvfb xdotool x11-utils imagemagick jackd2
 )
 # npm fetches the editor's fonts at configure time. A machine whose Node.js brings its
 # own npm keeps it; Debian's npm package would conflict with it.
@@ -32,5 +34,9 @@ else
     echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
     exit 1
 fi
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# jackd2 asks whether to enable realtime priority; answer it beforehand so nothing waits on a prompt.
+if command -v debconf-set-selections >/dev/null; then
+    echo "jackd2 jackd/tweak-rt-limits boolean false" | "${sudo[@]}" debconf-set-selections
+fi
+"${sudo[@]}" apt-get update -qq -o DPkg::Lock::Timeout=600
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"

@@ -1,0 +1,299 @@
+# Machinery for the end-to-end run of the standalone app: a private X display and JACK server,
+# the app's life cycle, mouse input, screenshots, recordings and checks.
+# Sourced by run-e2e.sh; every process started here is stopped by e2e_cleanup, and only those.
+
+APP_NAME="Corvane Reverb"
+APP_IN_PORTS="$APP_NAME:in_1,$APP_NAME:in_2"
+APP_OUT_PORTS="$APP_NAME:out_1,$APP_NAME:out_2"
+
+declare -a E2E_PIDS=()      # everything we started, stopped in reverse order
+E2E_FAILURES=0
+E2E_APP_PID=""
+E2E_APP_RUN=0
+E2E_WINDOW=""
+
+log() { printf '[e2e %5.1fs] %s\n' "$(e2e_elapsed)" "$*"; }
+e2e_elapsed() { awk -v s="$E2E_START" -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n - s }'; }
+
+# ---------------------------------------------------------------- checks
+
+# check DESCRIPTION AWK_EXPRESSION: records a failure and carries on, so one run shows every fault.
+check() {
+    local what=$1 expr=$2
+    if awk "BEGIN { exit !($expr) }" </dev/null; then
+        log "ok    $what   ($expr)"
+    else
+        log "FAIL  $what   ($expr)"
+        E2E_FAILURES=$((E2E_FAILURES + 1))
+    fi
+}
+
+# require DESCRIPTION COMMAND...: a step the rest depends on; stops the run when it fails.
+require() {
+    local what=$1
+    shift
+    if "$@"; then
+        log "ok    $what"
+    else
+        log "FAIL  $what"
+        E2E_FAILURES=$((E2E_FAILURES + 1))
+        exit 1
+    fi
+}
+
+# wait_for SECONDS COMMAND...: polls every 0.1 s until the command succeeds.
+wait_for() {
+    local deadline
+    deadline=$(awk -v n="$(date +%s.%N)" -v t="$1" 'BEGIN { printf "%.1f", n + t }')
+    shift
+    until "$@" >/dev/null 2>&1; do
+        awk -v d="$deadline" -v n="$(date +%s.%N)" 'BEGIN { exit !(n > d) }' && return 1
+        sleep 0.1
+    done
+}
+
+# ---------------------------------------------------------------- processes
+
+e2e_start_bg() { # LOGFILE COMMAND...: starts a command in the background and remembers its pid
+    local logfile=$1
+    shift
+    "$@" >"$logfile" 2>&1 </dev/null &
+    E2E_LAST_PID=$!
+    E2E_PIDS+=("$E2E_LAST_PID")
+}
+
+e2e_stop_pid() { # PID: TERM, then KILL after 5 s
+    local pid=$1
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    wait_for 5 bash -c "! kill -0 $pid" || kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+e2e_cleanup() {
+    local i
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        e2e_stop_pid "${E2E_PIDS[i]}"
+    done
+    E2E_PIDS=()
+    [[ -n "${E2E_HOME:-}" && -d "$E2E_HOME" ]] && rm -rf -- "$E2E_HOME"
+}
+
+# Prints what the app, the JACK server and the X server said: CI output shows why a run failed.
+e2e_dump_logs() {
+    local f
+    for f in "$E2E_OUT"/*.log; do
+        [[ -s "$f" ]] || continue
+        echo "----- $(basename "$f") (last 60 lines)"
+        tail -n 60 "$f"
+    done
+    if [[ -f "$E2E_OUT/settings.xml" ]]; then
+        echo "----- settings.xml"
+        cut -c1-300 "$E2E_OUT/settings.xml"
+    fi
+}
+
+# ---------------------------------------------------------------- display and audio server
+
+# A display number nobody uses: from a random base, skipping numbers with a lock or socket;
+# if another run takes the number first, our server exits and the next number is tried.
+e2e_start_display() {
+    local base=$((100 + RANDOM % 800)) n try
+    for ((try = 0; try < 20; try++)); do
+        n=$((base + try))
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        e2e_start_bg "$E2E_OUT/xvfb.log" Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -noreset
+        if wait_for 10 bash -c "[[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=:$n xdotool getdisplaygeometry"; then
+            export DISPLAY=":$n"
+            log "virtual display $DISPLAY"
+            return 0
+        fi
+        e2e_stop_pid "$E2E_LAST_PID"
+    done
+    return 1
+}
+
+e2e_start_jack() {
+    export JACK_DEFAULT_SERVER="corvane-e2e-$$-$RANDOM"
+    export JACK_NO_AUDIO_RESERVATION=1
+    e2e_start_bg "$E2E_OUT/jackd.log" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256
+    wait_for 10 bash -c "kill -0 $E2E_LAST_PID && jack_lsp" || return 1
+    log "JACK dummy server '$JACK_DEFAULT_SERVER' at 48 kHz, 256 frames"
+}
+
+# ---------------------------------------------------------------- the app
+
+e2e_settings_file() { echo "$E2E_HOME/.config/$APP_NAME.settings"; }
+
+# The standalone's settings as a first start on this machine would leave them, except that the
+# audio device is the dummy JACK server and the input is not muted.
+e2e_seed_settings() {
+    mkdir -p "$E2E_HOME/.config"
+    cat >"$(e2e_settings_file)" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioInputDeviceName="system" audioOutputDeviceName="system"
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="0"/>
+</PROPERTIES>
+EOF
+}
+
+e2e_app_ports_ready() {
+    local ports
+    ports=$(timeout 5 jack_lsp 2>/dev/null) || return 1
+    grep -qxF "$APP_NAME:in_2" <<<"$ports" && grep -qxF "$APP_NAME:out_2" <<<"$ports"
+}
+
+e2e_find_window() {
+    E2E_WINDOW=$(timeout 5 xdotool search --onlyvisible --name "^$APP_NAME\$" 2>/dev/null | head -n 1)
+    [[ -n "$E2E_WINDOW" ]]
+}
+
+# Starts the app, waits for its window and its JACK ports.
+e2e_start_app() {
+    E2E_APP_RUN=$((E2E_APP_RUN + 1))
+    e2e_start_bg "$E2E_OUT/app-$E2E_APP_RUN.log" env HOME="$E2E_HOME" XDG_CONFIG_HOME="$E2E_HOME/.config" "$E2E_APP"
+    E2E_APP_PID=$E2E_LAST_PID
+    require "app start $E2E_APP_RUN: window appears" wait_for 20 e2e_find_window
+    require "app start $E2E_APP_RUN: JACK ports appear" wait_for 20 e2e_app_ports_ready
+    sleep 0.5 # first paint
+}
+
+e2e_app_exited() { ! kill -0 "$E2E_APP_PID" 2>/dev/null; }
+
+# Waits for the app to quit by itself; its exit status lands in E2E_APP_STATUS.
+e2e_wait_app_exit() {
+    wait_for "${1:-15}" e2e_app_exited || return 1
+    E2E_APP_STATUS=0
+    wait "$E2E_APP_PID" 2>/dev/null || E2E_APP_STATUS=$?
+}
+
+# ---------------------------------------------------------------- window, mouse, screenshots
+
+window_geometry() { # sets WIN_X WIN_Y WIN_W WIN_H (outer window, title bar included)
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
+    WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
+}
+
+# The editor's area inside the window, in window coordinates: sets ED_X ED_Y ED_W ED_H.
+# JUCE draws the standalone's title bar (26 px) and a border around it and the editor:
+# 1 px for a fixed-size editor, 4 px for a resizable one (EDITOR_BORDER, from editor.sh).
+TITLE_BAR_H=26
+editor_geometry() {
+    local b=${EDITOR_BORDER:-1}
+    window_geometry
+    ED_X=$b ED_Y=$((b + TITLE_BAR_H)) ED_W=$((WIN_W - 2 * b)) ED_H=$((WIN_H - 2 * b - TITLE_BAR_H))
+}
+
+# Width and height of the window's first icon (_NET_WM_ICON), or nothing when it has none.
+# xprop draws icons as text art under a heading "Icon (W x H):".
+window_icon_size() {
+    xprop -id "$E2E_WINDOW" -notype _NET_WM_ICON 2>/dev/null |
+        sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1 \2/p' | head -n 1
+}
+
+# Mouse positions are relative to the window's top-left corner. JUCE can miss an instant
+# click, so every press is held for a moment.
+
+# Arrives at X Y from one pixel away, so the app always sees the pointer move there (a pointer
+# already in place, e.g. over a new window, gives it no motion, and xdotool's --sync can stall).
+mouse_move_to() { # X Y
+    window_geometry
+    xdotool mousemove $((WIN_X + $1 - 1)) $((WIN_Y + $2 - 1))
+    sleep 0.05
+    xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2))
+    sleep 0.1
+}
+
+mouse_click() { # X Y
+    mouse_move_to "$1" "$2"
+    xdotool mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
+    sleep 0.2
+}
+
+mouse_drag() { # X1 Y1 X2 Y2 [STEPS]
+    local steps=${5:-8} i
+    mouse_move_to "$1" "$2"
+    xdotool mousedown 1
+    sleep 0.1
+    for ((i = 1; i <= steps; i++)); do
+        xdotool mousemove $((WIN_X + $1 + ($3 - $1) * i / steps)) $((WIN_Y + $2 + ($4 - $2) * i / steps))
+        sleep 0.03
+    done
+    sleep 0.1
+    xdotool mouseup 1
+    sleep 0.2
+}
+
+mouse_wheel() { # X Y CLICKS (positive: down, negative: up)
+    local button=5 n=$3
+    ((n < 0)) && button=4 n=$((-n))
+    mouse_move_to "$1" "$2"
+    xdotool click --repeat "$n" --delay 20 $button
+    sleep 0.3
+}
+
+# The same in editor coordinates (the editor's top-left corner is 0 0).
+editor_click() { # X Y
+    editor_geometry
+    mouse_click $((ED_X + $1)) $((ED_Y + $2))
+}
+
+editor_drag() { # X1 Y1 X2 Y2 [STEPS]
+    editor_geometry
+    mouse_drag $((ED_X + $1)) $((ED_Y + $2)) $((ED_X + $3)) $((ED_Y + $4)) "${5:-8}"
+}
+
+screenshot() { # NAME: keeps NAME.png in the output folder
+    local file="$E2E_OUT/$1.png"
+    timeout 10 import -window "$E2E_WINDOW" "$file"
+    log "screenshot $file"
+}
+
+# Colour of one pixel of a screenshot as "R G B" (0..255).
+pixel_at() { # NAME X Y
+    convert "$E2E_OUT/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+
+# check_pixel DESCRIPTION SCREENSHOT X Y R G B TOLERANCE: each channel within the tolerance.
+check_pixel() {
+    local what=$1 rgb r g b
+    rgb=$(pixel_at "$2" "$3" "$4")
+    read -r r g b <<<"$rgb"
+    check "$what: pixel ($3,$4) of $2 is $rgb, want $5 $6 $7 ± $8" \
+        "($r-($5))^2 <= ($8)^2 && ($g-($6))^2 <= ($8)^2 && ($b-($7))^2 <= ($8)^2"
+}
+
+check_editor_pixel() { # DESCRIPTION SCREENSHOT X Y R G B TOLERANCE, X Y in editor coordinates
+    editor_geometry
+    check_pixel "$1" "$2" $((ED_X + $3)) $((ED_Y + $4)) "$5" "$6" "$7" "$8"
+}
+
+# ---------------------------------------------------------------- audio
+
+# record NAME: plays a short noise burst into the app and records its output; the measurements
+# (see probe.cpp) go to NAME.txt next to NAME.wav. Read them with metric NAME KEY.
+record() {
+    timeout 35 "$E2E_PROBE" record --to "$APP_IN_PORTS" --from "$APP_OUT_PORTS" \
+        --wav "$E2E_OUT/$1.wav" --seconds 2.2 --signal burst --burst-ms 20 >"$E2E_OUT/$1.txt" ||
+        { log "FAIL  recording $1"; E2E_FAILURES=$((E2E_FAILURES + 1)); exit 1; }
+    log "recorded $1: $(tr '\n' ' ' <"$E2E_OUT/$1.txt")"
+}
+
+metric() { # NAME KEY
+    local v
+    v=$(awk -F= -v k="$2" '$1 == k { print $2 }' "$E2E_OUT/$1.txt")
+    echo "${v:-?}" # a missing value makes every check on it fail
+}
+
+# The value the settings file stores for a parameter in the plug-in state, or nothing.
+stored_param() { # PARAM_ID
+    "$E2E_PROBE" state "$(e2e_settings_file)" 2>/dev/null |
+        grep -o "<PARAM id=\"$1\" value=\"[^\"]*\"" | sed 's/.*value="\([^"]*\)"/\1/' || true
+}
