@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "LabeledKnob.h"
+#include "LcdDisplay.h"
+
+#include <functional>
+#include <memory>
+
+// The middle column: preset browser and file buttons, the LCD, routing, spillover,
+// output level and master bypass. Routing, spillover, output and bypass are bound to
+// their parameters; the preset controls only report through the callbacks.
+class CenterPanel : public juce::Component, public juce::Button::Listener, public juce::ComboBox::Listener
+{
+public:
+    explicit CenterPanel(juce::AudioProcessorValueTreeState& apvts);
+    ~CenterPanel() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void comboBoxChanged(juce::ComboBox*) override;
+    void buttonClicked(juce::Button*) override;
+
+    // Fills the panel's own fields of lcdState from its controls and shows the record.
+    void refreshLcd();
+
+    std::function<void(int)> onPresetSelected;
+    std::function<void(int)> onSave;
+    std::function<void()> onSaveAs;
+    std::function<void()> onImport;
+    std::function<void()> onExport;
+
+    juce::AudioProcessorValueTreeState& apvts;
+
+    juce::DrawableButton prevButton {"prev", juce::DrawableButton::ImageFitted};
+    juce::DrawableButton nextButton {"next", juce::DrawableButton::ImageFitted};
+    juce::ComboBox presetCombo;
+    juce::ComboBox routingCombo;
+    juce::TextButton saveButton {"Save"};
+    juce::TextButton saveAsButton {"Save as..."};
+    juce::TextButton importButton {"Import"};
+    juce::TextButton exportButton {"Export"};
+    juce::TextButton parallelButton {"Parallel  A | B"};
+    juce::TextButton seriesButton {"Series  A -> B"};
+    juce::TextButton bypassButton {"      Master active"};
+    juce::ToggleButton spillToggle;
+    LcdDisplay lcd;
+    LcdDisplay::State lcdState;
+    LabeledKnob outputKnob;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> routingAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> spillAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CenterPanel)
+};

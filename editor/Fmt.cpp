@@ -1,0 +1,41 @@
+#include "Fmt.h"
+
+#include <cmath>
+
+namespace Fmt
+{
+juce::String pct(float v)
+{
+    return juce::String(juce::roundToInt(v * 100.0f)) + "%";
+}
+
+juce::String ms(float v)
+{
+    return juce::String(juce::roundToInt(v * 300.0f)) + " ms";
+}
+
+juce::String hz(float v)
+{
+    const float f = 20.0f * std::pow(1000.0f, v);
+    // The unit follows the unrounded frequency, so 999.6 Hz reads "1000 Hz", not "1.0 kHz".
+    if (f < 1000.0f)
+        return juce::String(juce::roundToInt(f)) + " Hz";
+    return juce::String(f / 1000.0f, 1) + " kHz";
+}
+
+juce::String pan(float v)
+{
+    const int n = juce::roundToInt((v - 0.5f) * 200.0f);
+    if (n == 0)
+        return "C";
+    return n < 0 ? "L" + juce::String(-n) : "R" + juce::String(n);
+}
+
+juce::String db(float gain)
+{
+    if (! (gain > 0.0001f))
+        return "-inf dB";
+    const float d = std::max(20.0f * std::log10(gain), -60.0f);
+    return (d >= 0.0f ? "+" : "") + juce::String(d, 1) + " dB";
+}
+} // namespace Fmt
