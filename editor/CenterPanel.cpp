@@ -87,9 +87,7 @@ CenterPanel::CenterPanel(juce::AudioProcessorValueTreeState& state)
         std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(apvts, "spillover", spillToggle);
 
     addAndMakeVisible(outputKnob);
-    outputKnob.attachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(apvts, "master_level", outputKnob.slider);
-    outputKnob.slider.onValueChange();
+    outputKnob.bind(apvts, "master_level");
 
     // Listening before attaching: a bypass already on reaches buttonClicked and sets the caption.
     bypassButton.setClickingTogglesState(true);

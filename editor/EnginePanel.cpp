@@ -69,12 +69,7 @@ EnginePanel::EnginePanel(juce::AudioProcessorValueTreeState& state, char engineI
         addAndMakeVisible(*knob);
 
     for (auto& [knob, suffix] : knobs)
-    {
-        knob->attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
-            apvts, paramId(suffix), knob->slider);
-        // Binding may leave the slider's value where it was; fill the label regardless.
-        knob->slider.onValueChange();
-    }
+        knob->bind(apvts, paramId(suffix));
 
     algoBox.addItemList(CorvaneLists::algos, 1);
     algoBox.addListener(this);

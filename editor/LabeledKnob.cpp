@@ -12,7 +12,7 @@ LabeledKnob::LabeledKnob(const juce::String& name, Tone tone, std::function<juce
                                true);
     slider.getProperties().set("tone", static_cast<int>(tone));
     slider.getProperties().set("bipolar", bipolar);
-    slider.setDoubleClickReturnValue(true, 0.5, juce::ModifierKeys::altModifier);
+    slider.setDoubleClickReturnValue(true, kDoubleClickValue, juce::ModifierKeys::altModifier);
     slider.onValueChange = [this] {
         valueLabel.setText(format((float) slider.getValue()), juce::dontSendNotification);
     };
@@ -45,4 +45,11 @@ void LabeledKnob::setTone(Tone tone)
 {
     slider.getProperties().set("tone", static_cast<int>(tone));
     repaint();
+}
+
+void LabeledKnob::bind(juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId)
+{
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(apvts, parameterId, slider);
+    slider.setDoubleClickReturnValue(true, kDoubleClickValue, juce::ModifierKeys::altModifier);
+    slider.onValueChange();
 }

@@ -8,9 +8,8 @@
 #include <functional>
 #include <memory>
 
-// A rotary knob with its name above and its formatted value below. The owner binds it:
-// it creates the slider attachment, stores it in `attachment` and calls
-// slider.onValueChange() once so the value label shows the bound value.
+// A rotary knob with its name above and its formatted value below. The owner binds it
+// with bind(), which keeps the slider attachment in `attachment`.
 class LabeledKnob : public juce::Component
 {
 public:
@@ -20,6 +19,13 @@ public:
     void resized() override;
 
     void setTone(Tone tone);
+
+    // Attaches the slider to a parameter and shows its value at once, even when binding
+    // leaves the slider's value where it was. A double-click (or alt-click) still returns
+    // the knob to 0.5: JUCE's attachment would otherwise make it the parameter's default.
+    void bind(juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId);
+
+    static constexpr double kDoubleClickValue = 0.5;
 
     juce::Slider slider;
     juce::Label nameLabel;

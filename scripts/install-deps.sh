@@ -10,7 +10,11 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    python3-fonttools python3-brotli fonts-dejavu-core
 )
+# npm fetches the editor's fonts at configure time. A machine whose Node.js brings its
+# own npm keeps it; Debian's npm package would conflict with it.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

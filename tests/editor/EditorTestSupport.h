@@ -1,0 +1,131 @@
+#pragma once
+
+// Shared by the editor tests: a temporary HOME, message-loop pumping, snapshots and
+// pixel probes. Everything here works without an X display.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "CorvaneLookAndFeel.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace editortest
+{
+
+// Points HOME at a fresh temporary folder, so nothing a test does (the presets folder,
+// settings) reaches the real one; restores HOME and deletes the folder afterwards.
+class ScopedTempHome
+{
+public:
+    ScopedTempHome()
+        : previous(std::getenv("HOME") != nullptr ? juce::String::fromUTF8(std::getenv("HOME")) : juce::String()),
+          home(juce::File::createTempFile("corvane-editor-home"))
+    {
+        home.createDirectory();
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedTempHome()
+    {
+        setenv("HOME", previous.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+    const juce::File& folder() const { return home; }
+
+private:
+    juce::String previous;
+    juce::File home;
+};
+
+// Delivers pending messages (async combo notifications, attachment updates) for a while.
+inline void pumpMessages(int milliseconds = 50)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+inline juce::Image snapshot(juce::Component& component)
+{
+    return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+}
+
+// Writes a snapshot into the build folder for a person to look at.
+inline juce::File writeSnapshot(const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder(CORVANE_SNAPSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    return file;
+}
+
+inline bool closeTo(juce::Colour actual, juce::Colour expected, int tolerance = 6)
+{
+    return std::abs((int) actual.getRed() - (int) expected.getRed()) <= tolerance
+           && std::abs((int) actual.getGreen() - (int) expected.getGreen()) <= tolerance
+           && std::abs((int) actual.getBlue() - (int) expected.getBlue()) <= tolerance;
+}
+
+// Distance between two colours, largest channel difference.
+inline int colourDistance(juce::Colour a, juce::Colour b)
+{
+    return juce::jmax(std::abs((int) a.getRed() - (int) b.getRed()), std::abs((int) a.getGreen() - (int) b.getGreen()),
+                      std::abs((int) a.getBlue() - (int) b.getBlue()));
+}
+
+// A synthetic double-click in the middle of a component.
+inline void doubleClick(juce::Component& component)
+{
+    const auto centre = component.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(),
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                                 &component, now, centre, now, 2, false);
+    component.mouseDoubleClick(event);
+}
+
+inline void setChoice(CorvaneAudioProcessor& processor, const juce::String& id, int index)
+{
+    auto* parameter = processor.apvts.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1((float) index));
+}
+
+inline void setSwitch(CorvaneAudioProcessor& processor, const juce::String& id, bool on)
+{
+    processor.apvts.getParameter(id)->setValueNotifyingHost(on ? 1.0f : 0.0f);
+}
+
+inline float rawValue(CorvaneAudioProcessor& processor, const juce::String& id)
+{
+    return processor.apvts.getRawParameterValue(id)->load();
+}
+
+// A real processor behind the components under test, with the editor's look and feel,
+// in a temporary HOME.
+class EditorFixture : public ::testing::Test
+{
+protected:
+    EditorFixture() : processor(std::make_unique<CorvaneAudioProcessor>()) {}
+
+    // Installs the look and feel the editor will install on itself, sizes the component
+    // and lets pending attachment messages through.
+    template <typename ComponentType>
+    void show(ComponentType& component, int width, int height)
+    {
+        component.setLookAndFeel(&lookAndFeel);
+        component.setBounds(0, 0, width, height);
+        pumpMessages(20);
+    }
+
+    ScopedTempHome home;
+    CorvaneLookAndFeel lookAndFeel;
+    std::unique_ptr<CorvaneAudioProcessor> processor;
+};
+
+} // namespace editortest
