@@ -50,6 +50,9 @@ CorvaneEditor::CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProces
     setupButton.setColour(juce::TextButton::textColourOffId, textDim);
     setupButton.setColour(juce::TextButton::buttonColourId, ink3);
     addAndMakeVisible(setupButton);
+    // Children added after the look and feel was installed have not been told about it;
+    // the sliders' text boxes, for one, were made with the default colours.
+    sendLookAndFeelChange();
 
     checker.addUpdateListener(this);
     checker.checkForUpdatesAsync(false);

@@ -426,6 +426,9 @@ TEST_F(CorvaneEditorTest, OpeningChecksAndMarksTheSetupButtonWhenAnUpdateExists)
     EXPECT_EQ(editor->setupButton.findColour(juce::TextButton::buttonColourId),
               CorvaneColours::gold.withAlpha(0.18f));
     EXPECT_EQ(editor->setupOverlay.versionLabel.getText(), utf8(u8"Nova vers\u00E3o 2.0.0 dispon\u00EDvel!"));
+    editor->setupButton.onClick();
+    writeSnapshot(snapshot(*editor), "editor-update-available");
+    editor->setupOverlay.setVisible(false);
 
     // A later failed check shows the plain button again.
     server->route("/corvane-version.json", {500, ""});
