@@ -200,12 +200,20 @@ void CenterPanel::resized()
                               juce::jmax(bounds.getHeight() - 28, 0));
     const int W = area.getWidth();
 
+    // A column too short to leave the Output knob a usable height (a window near its
+    // smallest size) narrows the gaps, the LCD's spare bottom and the bypass button
+    // together, just enough; at the default size and above nothing is squeezed.
+    const int deficit = juce::jmax(0, kFullHeight - area.getHeight());
+    const double squeeze = juce::jmin(1.0, (double) deficit / kSqueezableHeight);
+    const auto size = [squeeze](int full, int least) { return full - juce::roundToInt(squeeze * (full - least)); };
+    const auto gap = [&area, &size](int full) { area.removeFromTop(juce::jmin(area.getHeight(), size(full, full / 2))); };
+
     auto browser = area.removeFromTop(34);
     prevButton.setBounds(browser.removeFromLeft(34));
     nextButton.setBounds(browser.removeFromRight(34));
     presetCombo.setBounds(browser.reduced(6, 0));
 
-    area.removeFromTop(10);
+    gap(10);
     auto files = area.removeFromTop(26);
     const int b = (W - 18) / 4;
     saveButton.setBounds(files.removeFromLeft(b));
@@ -216,18 +224,18 @@ void CenterPanel::resized()
     files.removeFromLeft(6);
     exportButton.setBounds(files);
 
-    area.removeFromTop(12);
-    lcd.setBounds(area.removeFromTop(224));
-    area.removeFromTop(12);
+    gap(12);
+    lcd.setBounds(area.removeFromTop(juce::jmin(area.getHeight(), size(kLcdHeight, kLcdLeastHeight))));
+    gap(12);
 
     auto routing = area.removeFromTop(26);
     parallelButton.setBounds(routing.removeFromLeft(W / 2));
     seriesButton.setBounds(routing);
 
-    area.removeFromTop(8);
+    gap(8);
     spillToggle.setBounds(area.removeFromTop(28).withSizeKeepingCentre(130, 28));
 
-    bypassButton.setBounds(area.removeFromBottom(44));
+    bypassButton.setBounds(area.removeFromBottom(juce::jmin(area.getHeight(), size(kBypassHeight, kBypassLeastHeight))));
 
     const int r = area.getHeight();
     const int knobHeight = juce::jmax(juce::jmin(r, 122) - 12, 0);

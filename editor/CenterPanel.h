@@ -54,6 +54,19 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> spillAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
 
+    // Vertical budget of the layout. The LCD's drawing needs about 202 pixels; the Output
+    // knob is given at least kOutputLeastHeight (name, value and a knob between them).
+    static constexpr int kLcdHeight = 224;
+    static constexpr int kLcdLeastHeight = 206;
+    static constexpr int kBypassHeight = 44;
+    static constexpr int kBypassLeastHeight = 32;
+    static constexpr int kOutputLeastHeight = 76;
+    static constexpr int kGapsHeight = 10 + 12 + 12 + 8;
+    static constexpr int kFixedRowsHeight = 34 + 26 + 26 + 28;
+    static constexpr int kFullHeight = kFixedRowsHeight + kGapsHeight + kLcdHeight + kBypassHeight + kOutputLeastHeight;
+    static constexpr int kSqueezableHeight =
+        kGapsHeight / 2 + (kLcdHeight - kLcdLeastHeight) + (kBypassHeight - kBypassLeastHeight);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CenterPanel)
 };

@@ -2,6 +2,8 @@
 
 #include "CorvaneFonts.h"
 
+#include <limits>
+
 using namespace CorvaneColours;
 
 namespace
@@ -34,6 +36,8 @@ CorvaneLookAndFeel::CorvaneLookAndFeel()
     setColour(juce::TextButton::textColourOffId, text);
     setColour(juce::TextButton::textColourOnId, goldLight);
     setColour(juce::Slider::textBoxTextColourId, text);
+    setColour(juce::Slider::textBoxBackgroundColourId, ink);
+    setColour(juce::Slider::textBoxOutlineColourId, gold.withAlpha(0.16f));
     setColour(juce::TooltipWindow::backgroundColourId, ink2);
 }
 
@@ -66,15 +70,73 @@ void CorvaneLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& b
 
 juce::Font CorvaneLookAndFeel::getTextButtonFont(juce::TextButton&, int)
 {
-    return CorvaneFonts::sans(11.0f, true);
+    return CorvaneFonts::sans(kButtonFontSize, true);
+}
+
+CorvaneLookAndFeel::FittedButtonText CorvaneLookAndFeel::fitButtonText(const juce::String& text, int width,
+                                                                      int height)
+{
+    // A little air at the edges, so a caption that only just fits does not touch the outline.
+    const float room = (float) juce::jmax(width - 6, 1);
+    const auto widthAt = [](const juce::String& s, float size) {
+        return CorvaneFonts::sans(size, true).getStringWidthFloat(s);
+    };
+    constexpr float kSmallestOneLine = 8.5f;
+    constexpr float kSmallestTwoLines = 7.0f;
+
+    const auto caption = text.toUpperCase();
+    for (float size = kButtonFontSize; size >= kSmallestOneLine; size -= 0.5f)
+        if (widthAt(caption, size) <= room)
+            return {juce::StringArray(caption), size};
+
+    // Two lines, broken at the space that leaves the longer line shortest.
+    const auto words = juce::StringArray::fromTokens(caption, " ", "");
+    juce::String first, second;
+    float longest = std::numeric_limits<float>::max();
+    for (int i = 1; i < words.size(); ++i)
+    {
+        const auto a = words.joinIntoString(" ", 0, i).trim();
+        const auto b = words.joinIntoString(" ", i).trim();
+        const float w = juce::jmax(widthAt(a, kButtonFontSize), widthAt(b, kButtonFontSize));
+        if (a.isNotEmpty() && b.isNotEmpty() && w < longest)
+        {
+            longest = w;
+            first = a;
+            second = b;
+        }
+    }
+    if (first.isNotEmpty())
+        for (float size = kButtonFontSize; size >= kSmallestTwoLines; size -= 0.5f)
+            if (juce::jmax(widthAt(first, size), widthAt(second, size)) <= room
+                && 2.0f * CorvaneFonts::sans(size, true).getHeight() <= (float) height)
+                return {juce::StringArray(first, second), size};
+
+    // Nothing fits: the smallest single line, which the drawing squeezes to the width.
+    return {juce::StringArray(caption), kSmallestOneLine};
 }
 
 void CorvaneLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
 {
-    g.setFont(getTextButtonFont(button, button.getHeight()));
     g.setColour(button.getToggleState() || highlighted ? goldLight
                                                        : button.findColour(juce::TextButton::textColourOffId));
-    g.drawText(button.getButtonText().toUpperCase(), button.getLocalBounds(), juce::Justification::centred, false);
+    const auto bounds = button.getLocalBounds();
+    const auto fitted = fitButtonText(button.getButtonText(), bounds.getWidth(), bounds.getHeight());
+    const auto font = CorvaneFonts::sans(fitted.fontSize, true);
+    g.setFont(font);
+
+    if (fitted.lines.size() == 1)
+    {
+        if (fitted.fontSize == kButtonFontSize)
+            g.drawText(fitted.lines[0], bounds, juce::Justification::centred, false);
+        else
+            g.drawFittedText(fitted.lines[0], bounds.reduced(3, 0), juce::Justification::centred, 1, 0.5f);
+        return;
+    }
+
+    const int lineHeight = juce::roundToInt(font.getHeight());
+    auto block = bounds.withSizeKeepingCentre(bounds.getWidth(), 2 * lineHeight);
+    for (const auto& line : fitted.lines)
+        g.drawText(line, block.removeFromTop(lineHeight), juce::Justification::centred, false);
 }
 
 void CorvaneLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)

@@ -30,6 +30,16 @@ public:
     void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+    // How a text button's caption fits its button: on one line at the largest size that
+    // fits, else on two lines, else squeezed; never cut off at the edges.
+    struct FittedButtonText
+    {
+        juce::StringArray lines;
+        float fontSize;
+    };
+    static FittedButtonText fitButtonText(const juce::String& text, int width, int height);
+    static constexpr float kButtonFontSize = 11.0f;
+
     // The component's "tone" property; 0 (engine A) when it has none.
     static int toneOf(const juce::Component&);
 };

@@ -169,21 +169,37 @@ void EnginePanel::resized()
             juce::jmax(area.getHeight() - 28, 0)};
     const int W = area.getWidth();
 
+    // The footswitch keeps its full strip at the bottom; its drawing has a fixed size.
+    const auto footArea = area.removeFromBottom(juce::jmin(area.getHeight(), kFootswitchHeight));
+
+    // A panel too short for the rows (a window near its smallest size) first halves the
+    // gaps, then shrinks the knob rows in proportion; combo rows and headings keep their
+    // height. At the default size and above nothing is squeezed.
+    const int spare = area.getHeight() - kFixedRowsHeight;
+    const int gapsNeeded = juce::jmax(spare - kKnobRowsHeight, kGapsHeight / 2);
+    const double gapScale = juce::jlimit(0.5, 1.0, (double) gapsNeeded / kGapsHeight);
+    const double knobScale =
+        juce::jlimit(0.0, 1.0, (double) (spare - juce::roundToInt(kGapsHeight * gapScale)) / kKnobRowsHeight);
+    const auto gap = [&area, gapScale](int h) { area.removeFromTop(juce::roundToInt(h * gapScale)); };
+    const auto knobRow = [&area, knobScale](int h) {
+        return area.removeFromTop(juce::jmin(area.getHeight(), (int) (h * knobScale)));
+    };
+
     auto header = area.removeFromTop(30);
     algoBox.setBounds(header.removeFromRight(juce::jmax(150, W / 2)));
-    area.removeFromTop(26);
+    gap(26);
 
-    auto row1 = area.removeFromTop(86);
+    auto row1 = knobRow(86);
     for (auto* knob : {&decayKnob, &pot1Knob, &pot2Knob})
         knob->setBounds(row1.removeFromLeft(W / 3));
 
-    area.removeFromTop(10);
-    auto row2 = area.removeFromTop(86);
+    gap(10);
+    auto row2 = knobRow(86);
     for (auto* knob : {&dryKnob, &wetKnob, &predelayKnob, &dampingKnob})
         knob->setBounds(row2.removeFromLeft(W / 4));
 
-    area.removeFromTop(12);
-    auto row3 = area.removeFromTop(76);
+    gap(12);
+    auto row3 = knobRow(76);
     const bool bloom = algoBox.getSelectedItemIndex() == kBloomIndex;
     feedbackKnob.setVisible(bloom);
     lowEndKnob.setVisible(bloom);
@@ -198,21 +214,21 @@ void EnginePanel::resized()
             knob->setBounds(row3.removeFromLeft(W / 3));
     }
 
-    area.removeFromTop(12);
+    gap(12);
     octHeadArea = area.removeFromTop(14);
-    area.removeFromTop(8);
+    gap(8);
 
     auto row4 = area.removeFromTop(28);
     octToggle.setBounds(row4.removeFromLeft(96));
     row4.removeFromLeft(8);
     intervalBox.setBounds(row4);
 
-    area.removeFromTop(8);
-    auto row5 = area.removeFromTop(76);
+    gap(8);
+    auto row5 = knobRow(76);
     octLevelKnob.setBounds(row5.removeFromLeft(W / 2));
     octFeedbackKnob.setBounds(row5.removeFromLeft(W / 2));
 
-    footswitch.setBounds(area.removeFromBottom(100).withSizeKeepingCentre(180, 100));
+    footswitch.setBounds(footArea.withSizeKeepingCentre(180, footArea.getHeight()));
 }
 
 void EnginePanel::paint(juce::Graphics& g)

@@ -64,6 +64,13 @@ public:
 
     static constexpr int kBloomIndex = 12;
 
+    // Vertical budget of the layout: the footswitch strip, the rows that never shrink
+    // (header, octave heading, octave row), the gaps and the knob rows.
+    static constexpr int kFootswitchHeight = 100;
+    static constexpr int kFixedRowsHeight = 30 + 14 + 28;
+    static constexpr int kGapsHeight = 26 + 10 + 12 + 12 + 8 + 8;
+    static constexpr int kKnobRowsHeight = 86 + 86 + 76 + 76;
+
 private:
     juce::String paramId(const char* suffix) const;
 

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "CorvaneEditor.h"
 #include "CorvanePresetManager.h"
 
 #include <cmath>
@@ -307,7 +308,7 @@ bool CorvaneAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* CorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new CorvaneAudioProcessorEditor(*this, apvts);
 }
 
 bool CorvaneAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,349 @@
+#include "CorvaneEditor.h"
+
+#include "BinaryData.h"
+#include "CorvaneColours.h"
+#include "CorvaneFonts.h"
+#include "CorvanePresetManager.h"
+#include "PanelBackground.h"
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+using namespace CorvaneColours;
+
+namespace
+{
+constexpr int kHeaderHeight = 78;
+constexpr int kFooterHeight = 30;
+constexpr int kCentreWidth = 312;
+constexpr int kColumnGap = 14;
+const char* const kPresetPattern = "*.corvane";
+
+juce::String setupText(bool updateAvailable)
+{
+    return updateAvailable ? juce::String::fromUTF8(u8"Setup / MIDI  \u2022  UPDATE") : juce::String("Setup / MIDI");
+}
+} // namespace
+
+CorvaneEditor::CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
+                             corvane::updater::CorvaneUpdateChecker& updateChecker)
+    : juce::AudioProcessorEditor(processor),
+      corvaneProcessor(processor),
+      checker(updateChecker),
+      apvts(state),
+      panelA(state, 'a'),
+      panelB(state, 'b'),
+      centerPanel(state),
+      setupOverlay(state, updateChecker),
+      setupButton(setupText(false))
+{
+    setLookAndFeel(&lookAndFeel);
+    addAndMakeVisible(panelA);
+    addAndMakeVisible(panelB);
+    addAndMakeVisible(centerPanel);
+    addChildComponent(setupOverlay);
+
+    setupButton.onClick = [this] {
+        setupOverlay.setVisible(true);
+        setupOverlay.toFront(true);
+    };
+    setupButton.setColour(juce::TextButton::textColourOffId, textDim);
+    setupButton.setColour(juce::TextButton::buttonColourId, ink3);
+    addAndMakeVisible(setupButton);
+    // Children added after the look and feel was installed have not been told about it;
+    // the sliders' text boxes, for one, were made with the default colours.
+    sendLookAndFeelChange();
+
+    checker.addUpdateListener(this);
+    checker.checkForUpdatesAsync(false);
+
+    panelA.onChange = [this] { enginesChanged(); };
+    panelB.onChange = [this] { enginesChanged(); };
+
+    copyEngineFields();
+    centerPanel.refreshLcd();
+
+    centerPanel.onPresetSelected = [this](int id) { selectFactoryPreset(id); };
+    centerPanel.onSave = [this](int id) { saveSelected(id); };
+    centerPanel.onSaveAs = [this] { launchSaveAs(); };
+    centerPanel.onImport = [this] { launchImport(); };
+    centerPanel.onExport = [this] { launchExport(); };
+
+    setResizable(true, true);
+    setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio((double) kDefaultWidth / (double) kDefaultHeight);
+    setSize(kDefaultWidth, kDefaultHeight);
+}
+
+CorvaneEditor::~CorvaneEditor()
+{
+    // A check still running when the window closes must find nobody to tell.
+    checker.removeUpdateListener(this);
+    setLookAndFeel(nullptr);
+    fileChooser.reset();
+}
+
+// ---- the modified mark -----------------------------------------------------------------------
+
+void CorvaneEditor::copyEngineFields()
+{
+    auto& state = centerPanel.lcdState;
+    state.algoA = panelA.algoBox.getText();
+    state.aOn = panelA.footswitch.getToggleState();
+    state.aOct = panelA.octToggle.getToggleState();
+    state.algoB = panelB.algoBox.getText();
+    state.bOn = panelB.footswitch.getToggleState();
+    state.bOct = panelB.octToggle.getToggleState();
+}
+
+void CorvaneEditor::enginesChanged()
+{
+    copyEngineFields();
+    centerPanel.refreshLcd();
+    centerPanel.lcdState.modified = true;
+    centerPanel.saveButton.setToggleState(true, juce::dontSendNotification);
+    centerPanel.refreshLcd();
+}
+
+void CorvaneEditor::clearMark()
+{
+    centerPanel.lcdState.modified = false;
+    centerPanel.saveButton.setToggleState(false, juce::dontSendNotification);
+    centerPanel.refreshLcd();
+}
+
+bool CorvaneEditor::isModified() const
+{
+    return centerPanel.lcdState.modified;
+}
+
+// ---- preset actions ------------------------------------------------------------------------
+
+bool CorvaneEditor::selectFactoryPreset(int id)
+{
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    if (id < 1 || id > (int) factory.size())
+        return false;
+    corvane::PresetManager::applyPreset(factory[(size_t) id - 1], corvaneProcessor);
+    // After the apply: the engine changes it caused have just set the mark.
+    clearMark();
+    return true;
+}
+
+bool CorvaneEditor::saveSelected(int id)
+{
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    const auto name = id >= 1 && id <= (int) factory.size() ? factory[(size_t) id - 1].name
+                                                            : "Preset " + juce::String(id);
+    const auto preset = corvane::PresetManager::captureCurrent(name, corvaneProcessor);
+    // The name is reduced to a plain file name inside the presets folder.
+    if (! corvane::PresetManager::saveToFile(preset, corvane::PresetManager::getPresetFile(preset.name)))
+        return false;
+    clearMark();
+    return true;
+}
+
+juce::File CorvaneEditor::presetFileFor(const juce::File& chosen)
+{
+    return chosen.withFileExtension("corvane");
+}
+
+bool CorvaneEditor::needsOverwriteQuestion(const juce::File& chosen)
+{
+    const auto target = presetFileFor(chosen);
+    return target != chosen && target.exists();
+}
+
+bool CorvaneEditor::saveAs(const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return false;
+    const auto preset = corvane::PresetManager::captureCurrent(chosen.getFileNameWithoutExtension(), corvaneProcessor);
+    if (! corvane::PresetManager::saveToFile(preset, presetFileFor(chosen)))
+        return false;
+    clearMark();
+    return true;
+}
+
+bool CorvaneEditor::importPreset(const juce::File& chosen)
+{
+    if (! chosen.existsAsFile())
+        return false;
+    corvane::PresetData preset;
+    if (! corvane::PresetManager::loadFromFile(chosen, preset))
+        return false;
+    corvane::PresetManager::applyPreset(preset, corvaneProcessor);
+    clearMark();
+    return true;
+}
+
+bool CorvaneEditor::exportPreset(const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return false;
+    const auto preset = corvane::PresetManager::captureCurrent(chosen.getFileNameWithoutExtension(), corvaneProcessor);
+    return corvane::PresetManager::saveToFile(preset, presetFileFor(chosen));
+}
+
+void CorvaneEditor::writeChosen(const juce::File& chosen, std::function<void(const juce::File&)> write)
+{
+    if (chosen == juce::File())
+        return;
+    if (! needsOverwriteQuestion(chosen))
+    {
+        write(chosen);
+        return;
+    }
+
+    const auto target = presetFileFor(chosen);
+    juce::Component::SafePointer<CorvaneEditor> safeThis(this);
+    juce::AlertWindow::showAsync(juce::MessageBoxOptions()
+                                     .withIconType(juce::MessageBoxIconType::QuestionIcon)
+                                     .withTitle("Replace preset?")
+                                     .withMessage("\"" + target.getFileName() + "\" already exists in "
+                                                  + target.getParentDirectory().getFullPathName()
+                                                  + ". Replace it?")
+                                     .withButton("Replace")
+                                     .withButton("Cancel")
+                                     .withAssociatedComponent(this),
+                                 [safeThis, chosen, write](int result) {
+                                     if (safeThis != nullptr && result == 1)
+                                         write(chosen);
+                                 });
+}
+
+void CorvaneEditor::launchSaveAs()
+{
+    fileChooser = std::make_unique<juce::FileChooser>("Save Preset As...",
+                                                      corvane::PresetManager::getPresetsDirectory(), kPresetPattern,
+                                                      true, false, nullptr);
+    fileChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                 | juce::FileBrowserComponent::warnAboutOverwriting,
+                             [this](const juce::FileChooser& chooser) {
+                                 writeChosen(chooser.getResult(), [this](const juce::File& f) { saveAs(f); });
+                             });
+}
+
+void CorvaneEditor::launchImport()
+{
+    fileChooser = std::make_unique<juce::FileChooser>("Import Preset...",
+                                                      corvane::PresetManager::getPresetsDirectory(), kPresetPattern,
+                                                      true, false, nullptr);
+    fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             [this](const juce::FileChooser& chooser) { importPreset(chooser.getResult()); });
+}
+
+void CorvaneEditor::launchExport()
+{
+    fileChooser = std::make_unique<juce::FileChooser>(
+        "Export Preset...", juce::File::getSpecialLocation(juce::File::userDesktopDirectory), kPresetPattern, true,
+        false, nullptr);
+    fileChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                 | juce::FileBrowserComponent::warnAboutOverwriting,
+                             [this](const juce::FileChooser& chooser) {
+                                 writeChosen(chooser.getResult(), [this](const juce::File& f) { exportPreset(f); });
+                             });
+}
+
+// ---- updates -------------------------------------------------------------------------------
+
+void CorvaneEditor::updateCheckFinished(const corvane::updater::UpdateInfo& info)
+{
+    setupButton.setButtonText(setupText(info.updateAvailable));
+    setupButton.setColour(juce::TextButton::textColourOffId, info.updateAvailable ? goldLight : textDim);
+    setupButton.setColour(juce::TextButton::buttonColourId, info.updateAvailable ? gold.withAlpha(0.18f) : ink3);
+}
+
+// ---- window, layout and painting -----------------------------------------------------------
+
+void CorvaneEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    auto* top = getTopLevelComponent();
+    if (top == nullptr)
+        return;
+    if (auto* peer = top->getPeer())
+    {
+        const auto icon = juce::ImageFileFormat::loadFrom(BinaryData::corvaneicon256_png,
+                                                          (size_t) BinaryData::corvaneicon256_pngSize);
+        if (icon.isValid())
+            peer->setIcon(icon);
+    }
+}
+
+void CorvaneEditor::resized()
+{
+    auto area = getLocalBounds();
+    auto header = area.removeFromTop(kHeaderHeight);
+    setupButton.setBounds(header.removeFromRight(172).withTrimmedRight(22).withSizeKeepingCentre(150, 30));
+    area.removeFromBottom(kFooterHeight);
+
+    area = {area.getX() + 22, area.getY() + 14, juce::jmax(area.getWidth() - 44, 0),
+            juce::jmax(area.getHeight() - 28, 0)};
+    const int engineWidth = juce::jmax(area.getWidth() - (kCentreWidth + 2 * kColumnGap), 0) / 2;
+    panelA.setBounds(area.removeFromLeft(engineWidth));
+    area.removeFromLeft(kColumnGap);
+    centerPanel.setBounds(area.removeFromLeft(kCentreWidth));
+    area.removeFromLeft(kColumnGap);
+    panelB.setBounds(area);
+
+    setupOverlay.setBounds(getLocalBounds());
+}
+
+juce::String CorvaneEditor::footerText(double sampleRate)
+{
+    // Tenths of a kilohertz, halves away from zero: 22050 Hz reads 22.1.
+    const double tenths = sampleRate > 0.0 ? std::round(sampleRate / 100.0) : 480.0;
+    return juce::String::fromUTF8(u8"MIDI IN  \u00B7  ") + juce::String(tenths / 10.0, 1) + " KHZ";
+}
+
+void CorvaneEditor::paint(juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds();
+    const int x = bounds.getX();
+    const int y = bounds.getY();
+    const int w = bounds.getWidth();
+    const int h = bounds.getHeight();
+
+    g.fillAll(ink);
+
+    g.setGradientFill(juce::ColourGradient(gold.withAlpha(0.1f), (float) w / 2.0f, 0.0f,
+                                           juce::Colours::transparentBlack, (float) w / 2.0f, 0.55f * (float) h, true));
+    g.fillRect(bounds);
+
+    g.setColour(lineNavy);
+    g.drawRoundedRectangle((float) x + 0.5f, (float) y + 0.5f, juce::jmax((float) w - 1.0f, 0.0f),
+                           juce::jmax((float) h - 1.0f, 0.0f), 4.0f, 1.0f);
+
+    const int hh = juce::jmin(h, kHeaderHeight);
+    g.setColour(hairline());
+    g.fillRect(x, y + hh - 1, w, 1);
+
+    // The header column: maker, product, series, centred.
+    const juce::Rectangle<float> column((float) x + (float) (w - 400) / 2.0f,
+                                        (float) y - (float) (kHeaderHeight - hh) / 2.0f, 400.0f,
+                                        (float) kHeaderHeight);
+    const auto line = [&column](float top, float height) {
+        return juce::Rectangle<float>(column.getX(), column.getY() + top, column.getWidth(), height);
+    };
+    g.setFont(CorvaneFonts::sans(9.5f, true));
+    g.setColour(goldDeep);
+    drawTracked(g, "KYX EFFECTS", line(8.0f, 16.0f), 2.1f, juce::Justification::centred);
+    g.setFont(CorvaneFonts::display(36.0f));
+    g.setColour(goldLight);
+    drawTracked(g, "CORVANE", line(22.0f, 36.0f), 5.5f, juce::Justification::centred);
+    g.setFont(CorvaneFonts::sans(10.0f, false));
+    g.setColour(textMute);
+    drawTracked(g, juce::String::fromUTF8(u8"QUILLANE SERIES  \u00B7  DUAL REVERB"), line(56.0f, 14.0f), 2.0f,
+                juce::Justification::centred);
+
+    const int fh = juce::jmin(h, kFooterHeight);
+    g.setColour(hairline());
+    g.fillRect(x, y + h - fh, w, 1);
+    g.setFont(CorvaneFonts::mono(9.5f));
+    g.setColour(textMute);
+    drawTracked(g, footerText(corvaneProcessor.getSampleRate()),
+                juce::Rectangle<int>(x + 22, y + h - fh, juce::jmax(w - 44, 0), fh).toFloat(), 1.2f,
+                juce::Justification::right);
+}

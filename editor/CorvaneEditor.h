@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "CenterPanel.h"
+#include "CorvaneLookAndFeel.h"
+#include "CorvaneUpdateChecker.h"
+#include "EnginePanel.h"
+#include "SetupOverlay.h"
+
+#include <memory>
+
+class CorvaneAudioProcessor;
+
+// The plug-in window's content: header, both engine panels, the centre panel, the footer,
+// the "Setup / MIDI" button and its overlay. It carries out the preset actions the centre
+// panel asks for and keeps the modified mark in step with the engines' settings.
+class CorvaneEditor : public juce::AudioProcessorEditor, public corvane::updater::CorvaneUpdateChecker::Listener
+{
+    // First, so that every member below can be built with them.
+    CorvaneAudioProcessor& corvaneProcessor;
+    corvane::updater::CorvaneUpdateChecker& checker;
+
+public:
+    // The checker is the program's own unless a test hands in one that talks to a local server.
+    CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProcessorValueTreeState& apvts,
+                  corvane::updater::CorvaneUpdateChecker& checker =
+                      corvane::updater::CorvaneUpdateChecker::getInstance());
+    ~CorvaneEditor() override;
+
+    void parentHierarchyChanged() override;
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void updateCheckFinished(const corvane::updater::UpdateInfo& info) override;
+
+    // Preset actions. The file choosers end in these; tests call them directly.
+    // Each returns true when it did what it was asked (a write or read that succeeded).
+    bool selectFactoryPreset(int id);
+    bool saveSelected(int id);
+    bool saveAs(const juce::File& chosen);
+    bool importPreset(const juce::File& chosen);
+    bool exportPreset(const juce::File& chosen);
+
+    // Save choosers write the chosen name with the extension "corvane". When that is not
+    // the file the chooser already warned about and it exists, the user is asked first.
+    static juce::File presetFileFor(const juce::File& chosen);
+    static bool needsOverwriteQuestion(const juce::File& chosen);
+
+    // The footer's text for a sample rate in Hz; a rate not known yet (0) reads 48.0 kHz.
+    static juce::String footerText(double sampleRate);
+
+    // True while the settings differ from the last loaded or saved preset.
+    bool isModified() const;
+
+    static constexpr int kDefaultWidth = 1180;
+    static constexpr int kDefaultHeight = 760;
+    static constexpr int kMinWidth = 944;
+    static constexpr int kMinHeight = 608;
+    static constexpr int kMaxWidth = 1770;
+    static constexpr int kMaxHeight = 1140;
+
+    juce::AudioProcessorValueTreeState& apvts;
+    CorvaneLookAndFeel lookAndFeel;
+    EnginePanel panelA;
+    EnginePanel panelB;
+    CenterPanel centerPanel;
+    SetupOverlay setupOverlay;
+    juce::TextButton setupButton;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+private:
+    void enginesChanged();
+    void copyEngineFields();
+    void clearMark();
+    void launchSaveAs();
+    void launchImport();
+    void launchExport();
+    // Runs `write` for the file a save chooser returned, asking first when it would replace
+    // a file the chooser did not warn about.
+    void writeChosen(const juce::File& chosen, std::function<void(const juce::File&)> write);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneEditor)
+};
+
+// The editor the processor creates.
+class CorvaneAudioProcessorEditor : public CorvaneEditor
+{
+public:
+    using CorvaneEditor::CorvaneEditor;
+};

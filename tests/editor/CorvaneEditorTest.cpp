@@ -1,0 +1,467 @@
+// The whole editor against a real processor and a loopback update server: layout at the
+// allowed sizes, the modified mark, every preset action, the update mark and teardown.
+
+#include "CorvaneEditor.h"
+#include "CorvaneFonts.h"
+#include "CorvanePresetManager.h"
+#include "UpdateServerFixture.h"
+
+using namespace editortest;
+
+namespace
+{
+juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
+
+const juce::String kUpdateText = juce::String::fromUTF8(u8"Setup / MIDI  \u2022  UPDATE");
+
+// Records update-check results, to see a check finish after the editor has gone.
+struct FinishedProbe : corvane::updater::CorvaneUpdateChecker::Listener
+{
+    void updateCheckFinished(const corvane::updater::UpdateInfo&) override { ++finished; }
+    int finished = 0;
+};
+} // namespace
+
+class CorvaneEditorTest : public UpdateServerFixture
+{
+protected:
+    void makeEditor()
+    {
+        editor = std::make_unique<CorvaneAudioProcessorEditor>(*processor, processor->apvts, *checker);
+        pumpMessages(20);
+    }
+
+    ~CorvaneEditorTest() override { editor.reset(); }
+
+    bool modified() const { return editor->isModified(); }
+    bool saveLit() const { return editor->centerPanel.saveButton.getToggleState(); }
+
+    corvane::PresetData current() { return corvane::PresetManager::captureCurrent("probe", *processor); }
+
+    juce::File presets() const { return corvane::PresetManager::getPresetsDirectory(); }
+
+    std::unique_ptr<CorvaneEditor> editor;
+};
+
+// ---- sizes and layout ------------------------------------------------------------------------
+
+TEST_F(CorvaneEditorTest, OpensAtTheDefaultSizeWithTheWrittenColumns)
+{
+    makeEditor();
+    EXPECT_EQ(editor->getWidth(), 1180);
+    EXPECT_EQ(editor->getHeight(), 760);
+
+    const struct
+    {
+        int width, height;
+        juce::Rectangle<int> setup, a, centre, b;
+    } rows[] = {
+        {1180, 760, {1008, 24, 150, 30}, {22, 92, 398, 624}, {434, 92, 312, 624}, {760, 92, 398, 624}},
+        {944, 608, {772, 24, 150, 30}, {22, 92, 280, 472}, {316, 92, 312, 472}, {642, 92, 280, 472}},
+        {1770, 1140, {1598, 24, 150, 30}, {22, 92, 693, 1004}, {729, 92, 312, 1004}, {1055, 92, 693, 1004}},
+    };
+    for (const auto& row : rows)
+    {
+        editor->setSize(row.width, row.height);
+        EXPECT_EQ(editor->setupButton.getBounds(), row.setup) << row.width;
+        EXPECT_EQ(editor->panelA.getBounds(), row.a) << row.width;
+        EXPECT_EQ(editor->centerPanel.getBounds(), row.centre) << row.width;
+        EXPECT_EQ(editor->panelB.getBounds(), row.b) << row.width;
+        EXPECT_EQ(editor->setupOverlay.getBounds(), editor->getLocalBounds()) << row.width;
+        EXPECT_TRUE(editor->getLocalBounds().contains(editor->setupOverlay.card)) << row.width;
+    }
+}
+
+TEST_F(CorvaneEditorTest, ResizingKeepsTheAspectWithinTheLimits)
+{
+    makeEditor();
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_TRUE(editor->isResizable());
+    EXPECT_EQ(constrainer->getMinimumWidth(), 944);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 608);
+    EXPECT_EQ(constrainer->getMaximumWidth(), 1770);
+    EXPECT_EQ(constrainer->getMaximumHeight(), 1140);
+    EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), 1180.0 / 760.0);
+
+    const struct
+    {
+        juce::Rectangle<int> asked;
+        juce::Rectangle<int> got;
+    } rows[] = {
+        {{0, 0, 3000, 3000}, {0, 0, 1770, 1140}},
+        {{0, 0, 500, 300}, {0, 0, 944, 608}},
+        {{0, 0, 1398, 760}, {0, 0, 1398, 900}},
+    };
+    for (const auto& row : rows)
+    {
+        auto bounds = row.asked;
+        constrainer->checkBounds(bounds, editor->getBounds(), {}, false, false, false, true);
+        EXPECT_NEAR(bounds.getWidth(), row.got.getWidth(), 1) << row.asked.toString();
+        EXPECT_NEAR(bounds.getHeight(), row.got.getHeight(), 1) << row.asked.toString();
+    }
+}
+
+namespace
+{
+// The controls of a panel: its visible children, with a knob counted as one control.
+juce::Array<juce::Component*> controlsOf(juce::Component& panel)
+{
+    juce::Array<juce::Component*> controls;
+    for (auto* child : panel.getChildren())
+        if (child->isVisible())
+            controls.add(child);
+    return controls;
+}
+
+void expectWholeAndApart(juce::Component& panel, const juce::String& where)
+{
+    const auto controls = controlsOf(panel);
+    for (auto* c : controls)
+    {
+        const auto r = c->getBounds();
+        EXPECT_GT(r.getWidth(), 0) << where << " " << c->getName() << " " << r.toString();
+        EXPECT_GT(r.getHeight(), 0) << where << " " << c->getName() << " " << r.toString();
+        EXPECT_TRUE(panel.getLocalBounds().contains(r)) << where << " " << c->getName() << " " << r.toString();
+        // Name, value and a knob of a size a mouse can still take hold of.
+        if (auto* knob = dynamic_cast<LabeledKnob*>(c))
+        {
+            EXPECT_GE(knob->slider.getWidth(), 24) << where << " " << knob->nameLabel.getText() << " " << r.toString();
+        }
+    }
+    for (int i = 0; i < controls.size(); ++i)
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->getBounds().intersects(controls[j]->getBounds()))
+                << where << ": " << controls[i]->getBounds().toString() << " overlaps "
+                << controls[j]->getBounds().toString();
+}
+} // namespace
+
+// From the smallest to the largest window, with and without the Bloom row of five knobs,
+// every control keeps a size and no two overlap.
+TEST_F(CorvaneEditorTest, EveryControlStaysWholeAndApartAtEveryAllowedSize)
+{
+    makeEditor();
+    for (const bool bloom : {false, true})
+    {
+        setChoice(*processor, "a_algo", bloom ? EnginePanel::kBloomIndex : 0);
+        for (int width = 944; width <= 1770; width += 2)
+        {
+            const int height = juce::roundToInt(width * 760.0 / 1180.0);
+            editor->setSize(width, height);
+            const auto where = juce::String(width) + "x" + juce::String(height) + (bloom ? " bloom" : "");
+            expectWholeAndApart(*editor, where);
+            expectWholeAndApart(editor->panelA, where + " A");
+            expectWholeAndApart(editor->panelB, where + " B");
+            expectWholeAndApart(editor->centerPanel, where + " centre");
+            // The footswitch's drawing has a fixed size.
+            EXPECT_EQ(editor->panelA.footswitch.getHeight(), EnginePanel::kFootswitchHeight) << where;
+            EXPECT_GE(editor->centerPanel.outputKnob.getHeight(), 56) << where;
+            EXPECT_GE(editor->centerPanel.lcd.getHeight(), CenterPanel::kLcdLeastHeight) << where;
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+TEST_F(CorvaneEditorTest, SnapshotsOfTheEditorAndTheOpenSetupCard)
+{
+    makeEditor();
+    ASSERT_TRUE(waitIdle());
+    writeSnapshot(snapshot(*editor), "editor-1180x760");
+
+    editor->setupButton.onClick();
+    EXPECT_TRUE(editor->setupOverlay.isVisible());
+    // The card lies above the panels and the setup button (only the window's resize
+    // corner stays above it).
+    for (juce::Component* c : {(juce::Component*) &editor->panelA, (juce::Component*) &editor->panelB,
+                               (juce::Component*) &editor->centerPanel, (juce::Component*) &editor->setupButton})
+        EXPECT_LT(editor->getIndexOfChildComponent(c), editor->getIndexOfChildComponent(&editor->setupOverlay));
+    const auto open = snapshot(*editor);
+    writeSnapshot(open, "editor-setup-open-1180x760");
+    const auto card = editor->setupOverlay.card;
+    EXPECT_TRUE(closeTo(open.getPixelAt(card.getX() + 300, card.getY() + 200), CorvaneColours::ink3));
+
+    editor->setupOverlay.setVisible(false);
+    editor->setSize(944, 608);
+    writeSnapshot(snapshot(*editor), "editor-944x608");
+    editor->setSize(1770, 1140);
+    writeSnapshot(snapshot(*editor), "editor-1770x1140");
+}
+
+TEST_F(CorvaneEditorTest, FooterShowsTheSampleRateInTenthsOfAKilohertz)
+{
+    const struct
+    {
+        double rate;
+        const char* shown;
+    } rows[] = {{44100.0, "44.1"}, {96000.0, "96.0"}, {22050.0, "22.1"}, {0.0, "48.0"},
+                {48000.0, "48.0"}, {88200.0, "88.2"}, {11025.0, "11.0"}, {-1.0, "48.0"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(CorvaneEditor::footerText(row.rate), utf8(u8"MIDI IN  \u00B7  ") + row.shown + " KHZ") << row.rate;
+}
+
+// "Atualizar agora" does not fit its 59-pixel button on one line; it is set smaller, on
+// two lines, inside the button.
+TEST_F(CorvaneEditorTest, ButtonCaptionsThatDoNotFitAreFitted)
+{
+    const auto widthOf = [](const juce::String& s, float size) {
+        return CorvaneFonts::sans(size, true).getStringWidthFloat(s);
+    };
+    const auto fitted = CorvaneLookAndFeel::fitButtonText("Atualizar agora", 59, 26);
+    ASSERT_EQ(fitted.lines.size(), 2);
+    EXPECT_EQ(fitted.lines.joinIntoString(" "), "ATUALIZAR AGORA");
+    for (const auto& line : fitted.lines)
+        EXPECT_LE(widthOf(line, fitted.fontSize), 59.0f - 4.0f) << line;
+    EXPECT_LE(2.0f * CorvaneFonts::sans(fitted.fontSize, true).getHeight(), 26.0f);
+
+    // Captions that fit stay as they were.
+    const auto save = CorvaneLookAndFeel::fitButtonText("Save", 65, 26);
+    EXPECT_EQ(save.lines, juce::StringArray("SAVE"));
+    EXPECT_EQ(save.fontSize, CorvaneLookAndFeel::kButtonFontSize);
+
+    const auto update = CorvaneLookAndFeel::fitButtonText(kUpdateText, 150, 30);
+    ASSERT_EQ(update.lines.size(), 1);
+    EXPECT_LE(widthOf(update.lines[0], update.fontSize), 150.0f - 4.0f);
+}
+
+// ---- the modified mark ---------------------------------------------------------------------
+
+TEST_F(CorvaneEditorTest, EngineChangesSetTheMarkAndKnobMovesDoNot)
+{
+    makeEditor();
+    EXPECT_FALSE(modified());
+    EXPECT_EQ(editor->centerPanel.lcdState.algoA, editor->panelA.algoBox.getText());
+
+    const struct
+    {
+        const char* parameter;
+        float normalised;
+        bool marks;
+    } rows[] = {
+        {"a_decay", 0.9f, false},      {"b_wet", 0.1f, false},      {"a_oct_mode", 1.0f, false},
+        {"routing", 1.0f, false},      {"master_level", 0.2f, false}, {"spillover", 0.0f, false},
+        {"a_algo", 0.5f, true},        {"b_algo", 0.0f, true},      {"a_oct_enable", 1.0f, true},
+        {"b_oct_enable", 1.0f, true},  {"a_enable", 0.0f, true},    {"b_enable", 0.0f, true},
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE(editor->selectFactoryPreset(2));
+        ASSERT_FALSE(modified());
+        auto* parameter = processor->apvts.getParameter(row.parameter);
+        ASSERT_NE(parameter, nullptr) << row.parameter;
+        ASSERT_NE(parameter->getValue(), row.normalised) << row.parameter;
+        parameter->setValueNotifyingHost(row.normalised);
+        pumpMessages(10);
+        EXPECT_EQ(modified(), row.marks) << row.parameter;
+        EXPECT_EQ(saveLit(), row.marks) << row.parameter;
+        EXPECT_EQ(editor->centerPanel.lcd.state.modified, row.marks) << row.parameter;
+    }
+
+    // The LCD's engine fields follow the panels.
+    setSwitch(*processor, "b_enable", false);
+    EXPECT_FALSE(editor->centerPanel.lcdState.bOn);
+    EXPECT_EQ(editor->centerPanel.lcdState.algoB, editor->panelB.algoBox.getText());
+}
+
+// ---- preset actions ------------------------------------------------------------------------
+
+TEST_F(CorvaneEditorTest, FactoryPresetAppliesAndClearsTheMark)
+{
+    makeEditor();
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    setSwitch(*processor, "a_oct_enable", true);
+    ASSERT_TRUE(modified());
+
+    ASSERT_TRUE(editor->selectFactoryPreset(3));
+    EXPECT_FALSE(modified());
+    EXPECT_FALSE(saveLit());
+    EXPECT_EQ((int) rawValue(*processor, "a_algo"), factory[2].engineA.algo);
+    EXPECT_EQ((int) rawValue(*processor, "b_algo"), factory[2].engineB.algo);
+
+    // Out of range: nothing happens, not even to the mark.
+    setSwitch(*processor, "a_enable", false);
+    const auto before = current();
+    for (int id : {0, -1, 13, 99})
+    {
+        EXPECT_FALSE(editor->selectFactoryPreset(id));
+        EXPECT_TRUE(modified()) << id;
+        EXPECT_EQ(current(), before) << id;
+    }
+}
+
+TEST_F(CorvaneEditorTest, SaveWritesTheSelectedPresetsNameIntoThePresetsFolder)
+{
+    makeEditor();
+    setSwitch(*processor, "a_oct_enable", true);
+    ASSERT_TRUE(modified());
+
+    ASSERT_TRUE(editor->saveSelected(5));
+    const auto file = presets().getChildFile("05 - Ephemeral Matrix FDN.corvane");
+    ASSERT_TRUE(file.existsAsFile());
+    corvane::PresetData saved;
+    ASSERT_TRUE(corvane::PresetManager::loadFromFile(file, saved));
+    EXPECT_EQ(saved.name, "05 - Ephemeral Matrix FDN");
+    EXPECT_TRUE(saved.engineA.octave.enabled);
+    EXPECT_FALSE(modified());
+    EXPECT_FALSE(saveLit());
+
+    // An id outside the factory list saves under "Preset <id>".
+    ASSERT_TRUE(editor->saveSelected(0));
+    EXPECT_TRUE(presets().getChildFile("Preset 0.corvane").existsAsFile());
+}
+
+TEST_F(CorvaneEditorTest, SaveAsReplacesAnyExtensionWithCorvane)
+{
+    makeEditor();
+    setSwitch(*processor, "b_enable", false);
+    const auto folder = home.folder().getChildFile("chosen");
+    folder.createDirectory();
+
+    ASSERT_TRUE(editor->saveAs(folder.getChildFile("Late Night.txt")));
+    EXPECT_FALSE(folder.getChildFile("Late Night.txt").exists());
+    corvane::PresetData saved;
+    ASSERT_TRUE(corvane::PresetManager::loadFromFile(folder.getChildFile("Late Night.corvane"), saved));
+    EXPECT_EQ(saved.name, "Late Night");
+    EXPECT_FALSE(saved.engineB.enabled);
+    EXPECT_FALSE(modified());
+
+    // A cancelled chooser gives an empty file: nothing happens.
+    setSwitch(*processor, "b_enable", true);
+    EXPECT_FALSE(editor->saveAs(juce::File()));
+    EXPECT_TRUE(modified());
+}
+
+// A failed write keeps the mark (the settings are still unsaved) and shows no dialog.
+TEST_F(CorvaneEditorTest, FailedSavesKeepTheMark)
+{
+    makeEditor();
+    // A folder where the file would go: the write cannot replace it.
+    presets().getChildFile("05 - Ephemeral Matrix FDN.corvane").createDirectory();
+    setSwitch(*processor, "a_enable", false);
+    ASSERT_TRUE(modified());
+
+    EXPECT_FALSE(editor->saveSelected(5));
+    EXPECT_TRUE(modified());
+    EXPECT_TRUE(saveLit());
+    EXPECT_TRUE(presets().getChildFile("05 - Ephemeral Matrix FDN.corvane").isDirectory());
+
+    EXPECT_FALSE(editor->saveAs(home.folder().getChildFile("missing/folder/x.corvane")));
+    EXPECT_TRUE(modified());
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+}
+
+TEST_F(CorvaneEditorTest, ImportAppliesGoodFilesAndIgnoresEverythingElse)
+{
+    makeEditor();
+    const auto folder = home.folder();
+    const auto garbage = folder.getChildFile("garbage.corvane");
+    garbage.replaceWithText("this is not a preset { at all");
+    const auto array = folder.getChildFile("array.corvane");
+    array.replaceWithText("[1, 2, 3]");
+
+    setSwitch(*processor, "a_enable", false);
+    ASSERT_TRUE(modified());
+    const auto before = current();
+    for (const auto& file : {garbage, array, folder.getChildFile("absent.corvane"), folder})
+    {
+        EXPECT_FALSE(editor->importPreset(file)) << file.getFullPathName();
+        EXPECT_EQ(current(), before) << file.getFullPathName();
+        EXPECT_TRUE(modified());
+        EXPECT_TRUE(saveLit());
+    }
+
+    auto wanted = corvane::PresetManager::getFactoryPresets()[6];
+    wanted.name = "Imported";
+    const auto good = folder.getChildFile("good.corvane");
+    ASSERT_TRUE(corvane::PresetManager::saveToFile(wanted, good));
+    ASSERT_TRUE(editor->importPreset(good));
+    EXPECT_EQ((int) rawValue(*processor, "a_algo"), wanted.engineA.algo);
+    EXPECT_EQ((int) rawValue(*processor, "b_algo"), wanted.engineB.algo);
+    EXPECT_FALSE(modified());
+}
+
+TEST_F(CorvaneEditorTest, ExportWritesTheFileAndKeepsTheMark)
+{
+    makeEditor();
+    setSwitch(*processor, "b_oct_enable", true);
+    ASSERT_TRUE(modified());
+
+    const auto chosen = home.folder().getChildFile("Desk Copy.json");
+    ASSERT_TRUE(editor->exportPreset(chosen));
+    corvane::PresetData saved;
+    ASSERT_TRUE(corvane::PresetManager::loadFromFile(home.folder().getChildFile("Desk Copy.corvane"), saved));
+    EXPECT_EQ(saved.name, "Desk Copy");
+    EXPECT_TRUE(saved.engineB.octave.enabled);
+    EXPECT_TRUE(modified());
+    EXPECT_TRUE(saveLit());
+}
+
+// The chooser warns about the name it returned; writing a different name (the extension
+// replaced) over an existing file asks first.
+TEST_F(CorvaneEditorTest, OverwritingADifferentExistingFileIsAskedAbout)
+{
+    const auto folder = home.folder();
+    folder.getChildFile("kept.corvane").replaceWithText("{}");
+    const struct
+    {
+        const char* chosen;
+        bool asks;
+    } rows[] = {{"kept.corvane", false}, {"kept.txt", true}, {"kept", true}, {"fresh.txt", false},
+                {"fresh.corvane", false}};
+    for (const auto& row : rows)
+        EXPECT_EQ(CorvaneEditor::needsOverwriteQuestion(folder.getChildFile(row.chosen)), row.asks) << row.chosen;
+}
+
+// ---- updates -------------------------------------------------------------------------------
+
+TEST_F(CorvaneEditorTest, OpeningChecksAndMarksTheSetupButtonWhenAnUpdateExists)
+{
+    server->route("/corvane-version.json", {200, manifestFor("2.0.0")});
+    makeEditor();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(server->requestsFor("/corvane-version.json"), 1);
+    EXPECT_EQ(editor->setupButton.getButtonText(), kUpdateText);
+    EXPECT_EQ(editor->setupButton.findColour(juce::TextButton::textColourOffId), CorvaneColours::goldLight);
+    EXPECT_EQ(editor->setupButton.findColour(juce::TextButton::buttonColourId),
+              CorvaneColours::gold.withAlpha(0.18f));
+    EXPECT_EQ(editor->setupOverlay.versionLabel.getText(), utf8(u8"Nova vers\u00E3o 2.0.0 dispon\u00EDvel!"));
+    editor->setupButton.onClick();
+    writeSnapshot(snapshot(*editor), "editor-update-available");
+    editor->setupOverlay.setVisible(false);
+
+    // A later failed check shows the plain button again.
+    server->route("/corvane-version.json", {500, ""});
+    editor->setupOverlay.checkButton.onClick();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(editor->setupButton.getButtonText(), "Setup / MIDI");
+    EXPECT_EQ(editor->setupButton.findColour(juce::TextButton::textColourOffId), CorvaneColours::textDim);
+    EXPECT_EQ(editor->setupButton.findColour(juce::TextButton::buttonColourId), CorvaneColours::ink3);
+    EXPECT_FALSE(editor->setupOverlay.updateButton.isVisible());
+
+    // Every opening of the editor asks again.
+    editor.reset();
+    makeEditor();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(server->requestsFor("/corvane-version.json"), 3);
+}
+
+// The window closes while a check is waiting for the server: the result arrives later
+// and reaches the listeners that are still there, not the editor or its card.
+TEST_F(CorvaneEditorTest, ClosingWithACheckInFlightIsSafe)
+{
+    LoopbackServer::Reply stalled;
+    stalled.stallBeforeReply = true;
+    server->route("/corvane-version.json", stalled);
+    FinishedProbe probe;
+    checker->addUpdateListener(&probe);
+
+    makeEditor();
+    ASSERT_TRUE(server->waitForRequest("/corvane-version.json"));
+    editor.reset();
+
+    server.reset(); // the connection drops, the check fails and reports
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(pumpUntil([&probe] { return probe.finished == 1; }));
+    checker->removeUpdateListener(&probe);
+}
