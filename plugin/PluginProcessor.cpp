@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "CorvanePresetManager.h"
+#include "UntrustedText.h"
 
 #include <cmath>
 
@@ -74,35 +75,42 @@ float tailFromSpillTime(bool spillover, float tailMs)
     return v < 0.01f ? 0.01f : std::min(v, 1.0f);
 }
 
-// A stored value that is not a finite number would otherwise reach the engine as 0 or NaN:
-// such entries are dropped so their parameters keep the values they have.
-void dropUnreadableValues(juce::XmlElement& state)
+// A real state is about 3 KB and two levels deep; anything far beyond is not ours.
+constexpr size_t kMaxStateBytes = 256 * 1024;
+constexpr int kMaxStateDepth = 8;
+
+// A stored value as a finite number; anything else (empty, "nan", "inf", words) is not one.
+bool readStoredValue(const juce::String& stored, double& value)
 {
-    for (auto* child = state.getFirstChildElement(); child != nullptr;)
-    {
-        auto* next = child->getNextElement();
-        const auto text = child->getStringAttribute("value").trim();
-        const bool numeric = text.isNotEmpty() && text.containsOnly("0123456789+-.eE")
-                             && std::isfinite(text.getDoubleValue());
-        if (child->hasTagName("PARAM") && !numeric)
-            state.removeChildElement(child, true);
-        child = next;
-    }
+    const auto text = stored.trim();
+    if (text.isEmpty() || !text.containsOnly("0123456789+-.eE"))
+        return false;
+    value = text.getDoubleValue();
+    return std::isfinite(value);
 }
 
-// A parameter the stored state does not name keeps its current value rather than
-// falling back to its default.
-void keepMissingValues(juce::XmlElement& state, juce::AudioProcessorValueTreeState& apvts)
+// The one "id" and one "value" of a PARAM element; false if either is missing or repeated.
+bool readParamAttributes(const juce::XmlElement& element, juce::String& id, juce::String& value)
 {
-    for (auto* param : apvts.processor.getParameters())
+    int ids = 0, values = 0;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
     {
-        const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*>(param);
-        if (withId == nullptr || state.getChildByAttribute("id", withId->paramID) != nullptr)
-            continue;
-        auto* child = state.createNewChildElement("PARAM");
-        child->setAttribute("id", withId->paramID);
-        child->setAttribute("value", static_cast<double>(apvts.getRawParameterValue(withId->paramID)->load()));
+        const auto& name = element.getAttributeName(i);
+        if (name == "id")
+            ++ids, id = element.getAttributeValue(i);
+        else if (name == "value")
+            ++values, value = element.getAttributeValue(i);
     }
+    return ids == 1 && values == 1;
+}
+
+int hostIndexOf(const juce::String& id)
+{
+    const auto& ids = params::parameterIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id)
+            return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace
@@ -278,14 +286,43 @@ void CorvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void CorvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    // The text is checked before JUCE's XML reader sees it (that reader recurses without
+    // limit, can loop forever and can read past the end of malformed text).
+    const auto text = corvane::untrusted::xmlTextOfStateBlob(data, sizeInBytes, kMaxStateBytes, kMaxStateDepth);
+    if (text.isEmpty())
         return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = juce::parseXML(text);
     if (xml == nullptr || !xml->hasTagName(apvts.state.getType()))
         return;
-    dropUnreadableValues(*xml);
-    keepMissingValues(*xml, apvts);
-    apvts.replaceState(juce::ValueTree::fromXml(*xml));
+
+    // The state to apply is built from the PARAM children alone: known ids, finite values,
+    // the first value of an id. Every other parameter keeps its current value, so what runs
+    // is exactly what the next save stores.
+    std::array<double, params::kNumParams> values {};
+    std::array<bool, params::kNumParams> stored {};
+    for (const auto* child : xml->getChildWithTagNameIterator("PARAM"))
+    {
+        juce::String id, valueText;
+        double value = 0.0;
+        if (!readParamAttributes(*child, id, valueText) || !readStoredValue(valueText, value))
+            continue;
+        const int index = hostIndexOf(id);
+        if (index < 0 || stored[static_cast<size_t>(index)])
+            continue;
+        stored[static_cast<size_t>(index)] = true;
+        values[static_cast<size_t>(index)] = value;
+    }
+
+    juce::ValueTree state(apvts.state.getType());
+    const auto& ids = params::parameterIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        juce::ValueTree param("PARAM");
+        param.setProperty("id", ids[i], nullptr);
+        param.setProperty("value", stored[i] ? values[i] : static_cast<double>(rawValues[i]->load()), nullptr);
+        state.appendChild(param, nullptr);
+    }
+    apvts.replaceState(state);
 }
 
 bool CorvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
