@@ -2,6 +2,7 @@
 
 #include "ParameterTable.h"
 #include "PluginProcessor.h"
+#include "UntrustedText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,7 +242,9 @@ juce::String PresetManager::serializeToJson(const PresetData& preset)
     fillEnginePreset(engineB, preset.engineB);
     root->setProperty("engineB", juce::var(engineB));
 
-    return juce::JSON::toString(juce::var(root.get()), true, 15);
+    // Characters beyond U+FFFF are written as themselves, not as the surrogate pairs JUCE's
+    // writer makes, so every reader (older versions included) reads them back whole.
+    return untrusted::joinEscapedSurrogates(juce::JSON::toString(juce::var(root.get()), true, 15));
 }
 
 bool PresetManager::deserializeFromJson(const juce::String& json, PresetData& out)
@@ -249,7 +252,7 @@ bool PresetManager::deserializeFromJson(const juce::String& json, PresetData& ou
     if (!isSafeToParse(json))
         return false;
 
-    const auto parsed = juce::JSON::parse(json);
+    const auto parsed = juce::JSON::parse(untrusted::joinEscapedSurrogates(json));
     const auto* root = parsed.getDynamicObject();
     if (root == nullptr)
         return false;
@@ -304,7 +307,7 @@ bool PresetManager::loadFromFile(const juce::File& file, PresetData& out)
     if (data.getSize() > static_cast<size_t>(kMaxPresetBytes))
         return false;
 
-    return deserializeFromJson(juce::String::createStringFromData(data.getData(), static_cast<int>(data.getSize())), out);
+    return deserializeFromJson(untrusted::textOfFileBytes(data.getData(), data.getSize()), out);
 }
 
 juce::File PresetManager::getPresetsDirectory()
