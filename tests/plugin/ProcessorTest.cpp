@@ -1,7 +1,9 @@
+#include "CorvanePresetManager.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -369,6 +371,94 @@ TEST(ProcessorState, FuzzFoundBlobsAreSafe)
             ASSERT_TRUE(std::isfinite(rawValue(p, id))) << row.what << " " << id;
             EXPECT_EQ(rawValue(reloaded, id), rawValue(p, id)) << row.what << " " << id;
         }
+    }
+}
+
+juce::AudioBuffer<float> noise(int numSamples, juce::uint32 seed, float amplitude)
+{
+    juce::Random random(static_cast<juce::int64>(seed));
+    juce::AudioBuffer<float> buffer(2, numSamples);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+
+void loadFactory(CorvaneAudioProcessor& p, int index)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::programChange(1, index), 0);
+    juce::AudioBuffer<float> none(2, 0);
+    p.processBlock(none, midi);
+}
+
+// The block size a host picks must not change the sound: the same input in random block
+// sizes gives the same output, bit for bit, as one large block.
+TEST(ProcessorRender, BlockSizeDoesNotChangeTheOutput)
+{
+    constexpr int kLength = 48000;
+    for (int preset : {-1, 0, 2, 10})
+    {
+        const auto input = noise(kLength, 7u + static_cast<juce::uint32>(preset + 1), 0.5f);
+
+        CorvaneAudioProcessor whole;
+        whole.prepareToPlay(48000.0, kLength);
+        if (preset >= 0)
+            loadFactory(whole, preset);
+        auto wholeOut = input;
+        juce::MidiBuffer midi;
+        whole.processBlock(wholeOut, midi);
+
+        CorvaneAudioProcessor pieces;
+        pieces.prepareToPlay(48000.0, 1024);
+        if (preset >= 0)
+            loadFactory(pieces, preset);
+        juce::Random random(99);
+        for (int start = 0; start < kLength;)
+        {
+            const int n = std::min(kLength - start, 1 + random.nextInt(1024));
+            juce::AudioBuffer<float> block(2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom(ch, 0, input, ch, start, n);
+            pieces.processBlock(block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(block.getSample(ch, i), wholeOut.getSample(ch, start + i))
+                        << "preset " << preset << " channel " << ch << " sample " << start + i;
+            start += n;
+        }
+    }
+}
+
+// Every factory preset fed loud noise stays finite and within a sane level. The presets
+// with feedback and octave loops are the ones that could run away.
+TEST(ProcessorRender, FactoryPresetsStayBoundedOnNoise)
+{
+    constexpr float kInputPeak = 0.9f;
+    constexpr float kMaxPeak = 8.0f; // about +18 dBFS: far above any preset, far below a runaway loop
+    const int numPresets = static_cast<int>(corvane::PresetManager::getFactoryPresets().size());
+    for (int preset = 0; preset < numPresets; ++preset)
+    {
+        CorvaneAudioProcessor p;
+        p.prepareToPlay(48000.0, 512);
+        loadFactory(p, preset);
+        juce::MidiBuffer midi;
+        float peak = 0.0f;
+        // Four seconds of noise, then two of silence for the tails.
+        for (int block = 0; block < 6 * 48000 / 512; ++block)
+        {
+            auto buffer = noise(512, static_cast<juce::uint32>(preset * 1000 + block), block < 4 * 48000 / 512 ? kInputPeak : 0.0f);
+            p.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const float v = buffer.getSample(ch, i);
+                    ASSERT_TRUE(std::isfinite(v)) << "preset " << preset << " block " << block;
+                    peak = std::max(peak, std::abs(v));
+                }
+        }
+        EXPECT_LT(peak, kMaxPeak) << "preset " << preset;
+        EXPECT_GT(peak, 0.01f) << "preset " << preset; // it did make sound
     }
 }
 
