@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Release, runs every test; then the engine tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds Release, runs every test; then the engine and plug-in
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer (JUCE included, so the
+# state and preset readers run under them too).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -10,6 +11,10 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_ENGINE_ONLY=ON -DCORVANE_SANITIZE=ON
-cmake --build build/sanitize -j"$jobs"
-ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+# Only these two test executables (the app itself adds nothing they do not run); ctest
+# lists any other test executable as not built, so those entries are skipped.
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON
+cmake --build build/sanitize -j"$jobs" --target corvane_engine_tests corvane_plugin_tests
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/sanitize --output-on-failure -j"$jobs" -E '_NOT_BUILT$'
+

@@ -260,9 +260,11 @@ TEST(PresetRecords, TextBeyondTheBasicPlaneReadsBackWhole)
         preset.description = "x" + text;
         const auto json = PresetManager::serializeToJson(preset);
         if (!text.containsChar('\\'))
+        {
             EXPECT_FALSE(json.containsIgnoreCase("\\ud8") || json.containsIgnoreCase("\\ud9")
                          || json.containsIgnoreCase("\\uda") || json.containsIgnoreCase("\\udb"))
                 << json; // written as the characters themselves
+        }
         PresetData back;
         ASSERT_TRUE(PresetManager::deserializeFromJson(json, back)) << json;
         EXPECT_EQ(back, preset) << json;
