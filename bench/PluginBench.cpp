@@ -62,6 +62,9 @@ public:
         processor->apvts.getRawParameterValue(id)->store(realValue, std::memory_order_relaxed);
     }
 
+    // A MIDI program change as processBlock hands it on, without the block around it.
+    void Program(int number) { processor->loadPresetByIndex(number); }
+
     void Block(bool silent = false)
     {
         const int n = buffer.getNumSamples();
@@ -277,6 +280,19 @@ void BM_AlgorithmChange(benchmark::State& state)
     ReportFrames(state, 256);
 }
 
+// What a program change to a factory preset costs on the audio thread: 41 parameter
+// writes through the cached parameter pointers, no search by name.
+void BM_FactoryProgramChange(benchmark::State& state)
+{
+    ProcessorRig rig(256);
+    int program = 0;
+    for (auto _ : state)
+    {
+        rig.Program(program);
+        program = program + 1 < 12 ? program + 1 : 0;
+    }
+}
+
 // 30 s of either silence after a burst or of continued bursts, per iteration, through
 // processBlock (which flushes denormals itself). The burst before each silent stretch is
 // not timed.
@@ -319,6 +335,7 @@ void RegisterAll()
     benchmark::RegisterBenchmark("prepareToPlay/first", BM_PrepareToPlay, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("prepareToPlay/again", BM_PrepareToPlay, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("algorithm change/256", BM_AlgorithmChange)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("MIDI/factory program change", BM_FactoryProgramChange)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("tail 30s/processor defaults/sound", BM_ProcessorTail, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("tail 30s/processor defaults/silence after burst", BM_ProcessorTail, true)

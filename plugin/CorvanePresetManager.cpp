@@ -1,6 +1,8 @@
 #include "CorvanePresetManager.h"
 
+#include "ParameterTable.h"
 #include "PluginProcessor.h"
+#include "UntrustedText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,8 @@
 
 namespace corvane
 {
+
+namespace params = corvane::params;
 
 bool OctavePresetData::operator==(const OctavePresetData& o) const
 {
@@ -32,39 +36,6 @@ bool PresetData::operator==(const PresetData& o) const
 
 namespace
 {
-
-// Full parameter IDs of each engine in the order applyEngineParams writes them. Kept as
-// literals: the parameter tree finds them without building a string, which matters when
-// a MIDI program change applies a preset on the audio thread.
-struct EngineIds
-{
-    const char* enable;
-    const char* algo;
-    const char* decay;
-    const char* pot1;
-    const char* pot2;
-    const char* wet;
-    const char* dry;
-    const char* predelay;
-    const char* damping;
-    const char* lowcut;
-    const char* highcut;
-    const char* pan;
-    const char* extFeedback;
-    const char* extLowEnd;
-    const char* octEnable;
-    const char* octMode;
-    const char* octLevel;
-    const char* octDry;
-    const char* octFeedback;
-};
-
-constexpr EngineIds kEngineAIds {"a_enable", "a_algo", "a_decay", "a_pot1", "a_pot2", "a_wet", "a_dry", "a_predelay",
-    "a_damping", "a_lowcut", "a_highcut", "a_pan", "a_ext_feedback", "a_ext_lowend", "a_oct_enable", "a_oct_mode",
-    "a_oct_level", "a_oct_dry", "a_oct_feedback"};
-constexpr EngineIds kEngineBIds {"b_enable", "b_algo", "b_decay", "b_pot1", "b_pot2", "b_wet", "b_dry", "b_predelay",
-    "b_damping", "b_lowcut", "b_highcut", "b_pan", "b_ext_feedback", "b_ext_lowend", "b_oct_enable", "b_oct_mode",
-    "b_oct_level", "b_oct_dry", "b_oct_feedback"};
 
 // ---- reading ----------------------------------------------------------------------------
 
@@ -131,19 +102,36 @@ void readInt(const juce::DynamicObject& object, const char* key, int& field)
         static_cast<double>(std::numeric_limits<int>::max())));
 }
 
+template <typename Record>
+void readField(const juce::DynamicObject& object, const char* key, const params::Field<Record>& field, Record& record)
+{
+    if (field.asBool != nullptr)
+        readBool(object, key, record.*field.asBool);
+    else if (field.asInt != nullptr)
+        readInt(object, key, record.*field.asInt);
+    else if (field.asFloat != nullptr)
+        readFloat(object, key, record.*field.asFloat);
+}
+
+template <typename Record>
+juce::var toVar(const params::Field<Record>& field, const Record& record)
+{
+    if (field.asBool != nullptr)
+        return record.*field.asBool;
+    if (field.asInt != nullptr)
+        return record.*field.asInt;
+    return static_cast<double>(record.*field.asFloat);
+}
+
 void readEnginePreset(const juce::var& value, EnginePresetData& engine)
 {
     const auto* object = value.getDynamicObject();
     if (object == nullptr)
         return;
 
-    readBool(*object, "enabled", engine.enabled);
-    readInt(*object, "algo", engine.algo);
-    readFloat(*object, "decay", engine.decay);
-    readFloat(*object, "pot1", engine.pot1);
-    readFloat(*object, "pot2", engine.pot2);
-    readFloat(*object, "wet", engine.wet);
-    readFloat(*object, "dry", engine.dry);
+    for (const auto& field : params::kEngineFields)
+        if (!field.inOctaveObject())
+            readField(*object, field.key, field.record, engine);
 
     // Older files hold one wet/dry balance "mix": below the middle the wet rises with full
     // dry, above it the dry falls with full wet.
@@ -162,50 +150,23 @@ void readEnginePreset(const juce::var& value, EnginePresetData& engine)
         }
     }
 
-    readFloat(*object, "predelay", engine.predelay);
-    readFloat(*object, "damping", engine.damping);
-    readFloat(*object, "lowcut", engine.lowcut);
-    readFloat(*object, "highcut", engine.highcut);
-    readFloat(*object, "tail", engine.tail);
-    readFloat(*object, "pan", engine.pan);
-    readFloat(*object, "ext_feedback", engine.ext_feedback);
-    readFloat(*object, "ext_lowend", engine.ext_lowend);
-
     if (const auto* octaveValue = findKey(*object, "octave"))
         if (const auto* octave = octaveValue->getDynamicObject())
-        {
-            readBool(*octave, "enabled", engine.octave.enabled);
-            readInt(*octave, "mode", engine.octave.mode);
-            readFloat(*octave, "level", engine.octave.level);
-            readFloat(*octave, "dry", engine.octave.dry);
-            readFloat(*octave, "feedback", engine.octave.feedback);
-        }
+            for (const auto& field : params::kEngineFields)
+                if (field.inOctaveObject())
+                    readField(*octave, field.key, field.octave, engine.octave);
 }
 
 void fillEnginePreset(juce::DynamicObject* object, const EnginePresetData& engine)
 {
-    object->setProperty("enabled", engine.enabled);
-    object->setProperty("algo", engine.algo);
-    object->setProperty("decay", static_cast<double>(engine.decay));
-    object->setProperty("pot1", static_cast<double>(engine.pot1));
-    object->setProperty("pot2", static_cast<double>(engine.pot2));
-    object->setProperty("wet", static_cast<double>(engine.wet));
-    object->setProperty("dry", static_cast<double>(engine.dry));
-    object->setProperty("predelay", static_cast<double>(engine.predelay));
-    object->setProperty("damping", static_cast<double>(engine.damping));
-    object->setProperty("lowcut", static_cast<double>(engine.lowcut));
-    object->setProperty("highcut", static_cast<double>(engine.highcut));
-    object->setProperty("tail", static_cast<double>(engine.tail));
-    object->setProperty("pan", static_cast<double>(engine.pan));
-    object->setProperty("ext_feedback", static_cast<double>(engine.ext_feedback));
-    object->setProperty("ext_lowend", static_cast<double>(engine.ext_lowend));
-
     auto* octave = new juce::DynamicObject();
-    octave->setProperty("enabled", engine.octave.enabled);
-    octave->setProperty("mode", engine.octave.mode);
-    octave->setProperty("level", static_cast<double>(engine.octave.level));
-    octave->setProperty("dry", static_cast<double>(engine.octave.dry));
-    octave->setProperty("feedback", static_cast<double>(engine.octave.feedback));
+    for (const auto& field : params::kEngineFields)
+    {
+        if (field.inOctaveObject())
+            octave->setProperty(field.key, toVar(field.octave, engine.octave));
+        else
+            object->setProperty(field.key, toVar(field.record, engine));
+    }
     object->setProperty("octave", juce::var(octave));
 }
 
@@ -252,8 +213,7 @@ bool isSafeToParse(const juce::String& json)
     return true;
 }
 
-// Only plain files are read: opening a pipe or a device would block or never end, and a
-// program change reads files on the audio thread.
+// Only plain files are read: opening a pipe or a device would block or never end.
 bool isRegularFile(const juce::File& file)
 {
     std::error_code error;
@@ -270,9 +230,9 @@ juce::String PresetManager::serializeToJson(const PresetData& preset)
     root->setProperty("name", preset.name);
     root->setProperty("author", preset.author);
     root->setProperty("description", preset.description);
-    root->setProperty("routing", preset.routing);
-    root->setProperty("spillover", preset.spillover);
-    root->setProperty("masterLevel", static_cast<double>(preset.masterLevel));
+    for (const auto& global : params::kGlobalParams)
+        if (global.key != nullptr)
+            root->setProperty(global.key, toVar(global.record, preset));
 
     auto* engineA = new juce::DynamicObject();
     fillEnginePreset(engineA, preset.engineA);
@@ -282,7 +242,9 @@ juce::String PresetManager::serializeToJson(const PresetData& preset)
     fillEnginePreset(engineB, preset.engineB);
     root->setProperty("engineB", juce::var(engineB));
 
-    return juce::JSON::toString(juce::var(root.get()), true, 15);
+    // Characters beyond U+FFFF are written as themselves, not as the surrogate pairs JUCE's
+    // writer makes, so every reader (older versions included) reads them back whole.
+    return untrusted::joinEscapedSurrogates(juce::JSON::toString(juce::var(root.get()), true, 15));
 }
 
 bool PresetManager::deserializeFromJson(const juce::String& json, PresetData& out)
@@ -290,7 +252,7 @@ bool PresetManager::deserializeFromJson(const juce::String& json, PresetData& ou
     if (!isSafeToParse(json))
         return false;
 
-    const auto parsed = juce::JSON::parse(json);
+    const auto parsed = juce::JSON::parse(untrusted::joinEscapedSurrogates(json));
     const auto* root = parsed.getDynamicObject();
     if (root == nullptr)
         return false;
@@ -298,9 +260,9 @@ bool PresetManager::deserializeFromJson(const juce::String& json, PresetData& ou
     readText(*root, "name", out.name);
     readText(*root, "author", out.author);
     readText(*root, "description", out.description);
-    readInt(*root, "routing", out.routing);
-    readBool(*root, "spillover", out.spillover);
-    readFloat(*root, "masterLevel", out.masterLevel);
+    for (const auto& global : params::kGlobalParams)
+        if (global.key != nullptr)
+            readField(*root, global.key, global.record, out);
     if (const auto* engineA = findKey(*root, "engineA"))
         readEnginePreset(*engineA, out.engineA);
     if (const auto* engineB = findKey(*root, "engineB"))
@@ -345,7 +307,7 @@ bool PresetManager::loadFromFile(const juce::File& file, PresetData& out)
     if (data.getSize() > static_cast<size_t>(kMaxPresetBytes))
         return false;
 
-    return deserializeFromJson(juce::String::createStringFromData(data.getData(), static_cast<int>(data.getSize())), out);
+    return deserializeFromJson(untrusted::textOfFileBytes(data.getData(), data.getSize()), out);
 }
 
 juce::File PresetManager::getPresetsDirectory()
@@ -385,74 +347,42 @@ namespace
 {
 
 // A value that is not a number is never handed to a parameter; everything else meets only
-// the parameter's own range.
-void setParameter(CorvaneAudioProcessor& processor, const char* id, float value)
+// the parameter's own range. Parameters are reached through the processor's cached
+// pointers: a program change applies presets on the audio thread.
+void setParameter(CorvaneAudioProcessor& processor, int hostIndex, float value)
 {
     if (!std::isfinite(value))
         return;
-    if (auto* param = processor.apvts.getParameter(id))
-        param->setValueNotifyingHost(param->convertTo0to1(value));
+    auto& param = processor.parameterAt(hostIndex);
+    param.setValueNotifyingHost(param.convertTo0to1(value));
 }
 
-float onOff(bool on) { return on ? 1.0f : 0.0f; }
-
-float currentValue(CorvaneAudioProcessor& processor, const char* id, float fallback)
+void applyEngineParams(const EnginePresetData& engine, int engineIndex, CorvaneAudioProcessor& processor)
 {
-    const auto* value = processor.apvts.getRawParameterValue(id);
-    return value != nullptr ? value->load() : fallback;
+    for (int f = 0; f < params::kNumEngineFields; ++f)
+    {
+        const auto& field = params::kEngineFields[f];
+        if (field.isParameter())
+            setParameter(processor, params::engineParamIndex(engineIndex, f),
+                field.inOctaveObject() ? field.octave.get(engine.octave) : field.record.get(engine));
+    }
 }
 
-bool isOn(float value) { return value > 0.5f; }
-int toIndex(float value) { return static_cast<int>(value + 0.5f); }
-
-void applyEngineParams(const EnginePresetData& engine, const EngineIds& ids, CorvaneAudioProcessor& processor)
-{
-    setParameter(processor, ids.enable, onOff(engine.enabled));
-    setParameter(processor, ids.algo, static_cast<float>(engine.algo));
-    setParameter(processor, ids.decay, engine.decay);
-    setParameter(processor, ids.pot1, engine.pot1);
-    setParameter(processor, ids.pot2, engine.pot2);
-    setParameter(processor, ids.wet, engine.wet);
-    setParameter(processor, ids.dry, engine.dry);
-    setParameter(processor, ids.predelay, engine.predelay);
-    setParameter(processor, ids.damping, engine.damping);
-    setParameter(processor, ids.lowcut, engine.lowcut);
-    setParameter(processor, ids.highcut, engine.highcut);
-    setParameter(processor, ids.pan, engine.pan);
-    setParameter(processor, ids.extFeedback, engine.ext_feedback);
-    setParameter(processor, ids.extLowEnd, engine.ext_lowend);
-    setParameter(processor, ids.octEnable, onOff(engine.octave.enabled));
-    setParameter(processor, ids.octMode, static_cast<float>(engine.octave.mode));
-    setParameter(processor, ids.octLevel, engine.octave.level);
-    setParameter(processor, ids.octDry, engine.octave.dry);
-    setParameter(processor, ids.octFeedback, engine.octave.feedback);
-}
-
-EnginePresetData captureEngine(const EngineIds& ids, CorvaneAudioProcessor& processor)
+// The record's "tail" has no parameter and keeps its default.
+EnginePresetData captureEngine(int engineIndex, CorvaneAudioProcessor& processor)
 {
     EnginePresetData engine;
-    auto value = [&processor](const char* id, float fallback) { return currentValue(processor, id, fallback); };
-
-    engine.enabled = isOn(value(ids.enable, onOff(engine.enabled)));
-    engine.algo = toIndex(value(ids.algo, static_cast<float>(engine.algo)));
-    engine.decay = value(ids.decay, engine.decay);
-    engine.pot1 = value(ids.pot1, engine.pot1);
-    engine.pot2 = value(ids.pot2, engine.pot2);
-    engine.wet = value(ids.wet, engine.wet);
-    engine.dry = value(ids.dry, engine.dry);
-    engine.predelay = value(ids.predelay, engine.predelay);
-    engine.damping = value(ids.damping, engine.damping);
-    engine.lowcut = value(ids.lowcut, engine.lowcut);
-    engine.highcut = value(ids.highcut, engine.highcut);
-    engine.pan = value(ids.pan, engine.pan);
-    engine.ext_feedback = value(ids.extFeedback, engine.ext_feedback);
-    engine.ext_lowend = value(ids.extLowEnd, engine.ext_lowend);
-    engine.tail = 0.5f;
-    engine.octave.enabled = isOn(value(ids.octEnable, onOff(engine.octave.enabled)));
-    engine.octave.mode = toIndex(value(ids.octMode, static_cast<float>(engine.octave.mode)));
-    engine.octave.level = value(ids.octLevel, engine.octave.level);
-    engine.octave.dry = value(ids.octDry, engine.octave.dry);
-    engine.octave.feedback = value(ids.octFeedback, engine.octave.feedback);
+    for (int f = 0; f < params::kNumEngineFields; ++f)
+    {
+        const auto& field = params::kEngineFields[f];
+        if (!field.isParameter())
+            continue;
+        const float value = processor.rawValueAt(params::engineParamIndex(engineIndex, f));
+        if (field.inOctaveObject())
+            field.octave.set(engine.octave, value);
+        else
+            field.record.set(engine, value);
+    }
     return engine;
 }
 
@@ -460,11 +390,11 @@ EnginePresetData captureEngine(const EngineIds& ids, CorvaneAudioProcessor& proc
 
 void PresetManager::applyPreset(const PresetData& preset, CorvaneAudioProcessor& processor)
 {
-    applyEngineParams(preset.engineA, kEngineAIds, processor);
-    applyEngineParams(preset.engineB, kEngineBIds, processor);
-    setParameter(processor, "routing", static_cast<float>(preset.routing));
-    setParameter(processor, "spillover", onOff(preset.spillover));
-    setParameter(processor, "master_level", preset.masterLevel);
+    applyEngineParams(preset.engineA, 0, processor);
+    applyEngineParams(preset.engineB, 1, processor);
+    for (int g = 0; g < params::kNumGlobalParams; ++g)
+        if (params::kGlobalParams[g].record.exists())
+            setParameter(processor, 2 * params::kNumEngineParams + g, params::kGlobalParams[g].record.get(preset));
 }
 
 PresetData PresetManager::captureCurrent(const juce::String& name, CorvaneAudioProcessor& processor)
@@ -473,11 +403,11 @@ PresetData PresetManager::captureCurrent(const juce::String& name, CorvaneAudioP
     preset.name = name;
     preset.author = "KYX Effects";
     preset.description = "User created preset for Corvane Reverb";
-    preset.routing = toIndex(currentValue(processor, "routing", 0.0f));
-    preset.spillover = isOn(currentValue(processor, "spillover", 1.0f));
-    preset.masterLevel = currentValue(processor, "master_level", 1.0f);
-    preset.engineA = captureEngine(kEngineAIds, processor);
-    preset.engineB = captureEngine(kEngineBIds, processor);
+    for (int g = 0; g < params::kNumGlobalParams; ++g)
+        if (params::kGlobalParams[g].record.exists())
+            params::kGlobalParams[g].record.set(preset, processor.rawValueAt(2 * params::kNumEngineParams + g));
+    preset.engineA = captureEngine(0, processor);
+    preset.engineB = captureEngine(1, processor);
     return preset;
 }
 

@@ -2,62 +2,14 @@
 
 #include "CorvaneEditor.h"
 #include "CorvanePresetManager.h"
+#include "UntrustedText.h"
 
 #include <cmath>
 
 namespace
 {
 
-enum class Kind
-{
-    Bool,
-    Choice,
-    Float
-};
-
-struct EngineParamInfo
-{
-    const char* suffix;
-    const char* displaySuffix;
-    Kind kind;
-    float defaultValue; // for the algorithm choice: engine A's default
-};
-
-// Host order of each engine's 19 parameters.
-constexpr EngineParamInfo kEngineParamInfo[] = {
-    {"enable", " Enable", Kind::Bool, 1.0f},
-    {"algo", " Algorithm", Kind::Choice, 0.0f},
-    {"decay", " Decay", Kind::Float, 0.5f},
-    {"pot1", " Pot 1", Kind::Float, 0.5f},
-    {"pot2", " Pot 2", Kind::Float, 0.5f},
-    {"wet", " Wet", Kind::Float, 0.5f},
-    {"dry", " Dry", Kind::Float, 1.0f},
-    {"predelay", " Pre-Delay", Kind::Float, 0.0f},
-    {"damping", " Damping", Kind::Float, 0.5f},
-    {"lowcut", " Low Cut", Kind::Float, 0.0f},
-    {"highcut", " High Cut", Kind::Float, 0.0f},
-    {"pan", " Pan", Kind::Float, 0.5f},
-    {"ext_feedback", " Feedback", Kind::Float, 0.45f},
-    {"ext_lowend", " Low End", Kind::Float, 0.8f},
-    {"oct_enable", " Octave Enable", Kind::Bool, 0.0f},
-    {"oct_mode", " Octave Mode", Kind::Choice, 1.0f},
-    {"oct_level", " Octave Level", Kind::Float, 0.5f},
-    {"oct_dry", " Octave Dry", Kind::Float, 1.0f},
-    {"oct_feedback", " Octave Feedback", Kind::Float, 0.0f},
-};
-
-constexpr const char* kGlobalIds[] = {
-    "routing", "spillover", "spill_fade_in", "spill_tail_ms", "midi_channel", "master_bypass", "master_level",
-};
-
-struct EngineIdentity
-{
-    const char* idPrefix;
-    const char* namePrefix;
-    int defaultAlgorithm;
-};
-
-constexpr EngineIdentity kEngines[] = {{"a_", "Rev A", 0}, {"b_", "Rev B", 3}};
+namespace params = corvane::params;
 
 // Captions of the two character knobs for the algorithms 2..12; the others use the defaults.
 const char* const kPot1Captions[] = {"MOTION", "MOD RATE", "MOD RATE", "MOD RATE", "FREEZE", "MOD RATE",
@@ -65,35 +17,47 @@ const char* const kPot1Captions[] = {"MOTION", "MOD RATE", "MOD RATE", "MOD RATE
 const char* const kPot2Captions[] = {"INPUT TONE", "MOD DEPTH", "MOD DEPTH", "MOD DEPTH", "SHIM TONE", "MOD DEPTH",
     "TREBLE CUT", "SWELL", "MOD DEPTH", "TREM DEPTH", "MOD"};
 
-juce::String engineParamId(int engine, int param)
+const juce::StringArray& itemsOf(params::Items items)
 {
-    return juce::String(kEngines[engine].idPrefix) + kEngineParamInfo[param].suffix;
+    switch (items)
+    {
+        case params::Items::Algorithms: return CorvaneAudioProcessor::algorithmNames;
+        case params::Items::OctaveModes: return CorvaneAudioProcessor::octaveModes;
+        case params::Items::RoutingModes: return CorvaneAudioProcessor::routingModes;
+        case params::Items::MidiChannels: return CorvaneAudioProcessor::midiChannelNames;
+        case params::Items::None: break;
+    }
+    static const juce::StringArray none;
+    return none;
 }
 
-void addEngineParameters(juce::AudioProcessorValueTreeState::ParameterLayout& layout, const EngineIdentity& engine)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const juce::String& id, const juce::String& name,
+    params::Kind kind, params::Items items, params::FloatRange range, float defaultValue)
 {
-    for (const auto& info : kEngineParamInfo)
+    const juce::ParameterID parameterId {id, 0};
+    switch (kind)
     {
-        const juce::ParameterID id {juce::String(engine.idPrefix) + info.suffix, 0};
-        const juce::String name = juce::String(engine.namePrefix) + info.displaySuffix;
-        switch (info.kind)
-        {
-            case Kind::Bool:
-                layout.add(std::make_unique<juce::AudioParameterBool>(id, name, info.defaultValue > 0.5f));
-                break;
-            case Kind::Choice:
-            {
-                const bool isAlgorithm = juce::String(info.suffix) == "algo";
-                const auto& items = isAlgorithm ? CorvaneAudioProcessor::algorithmNames : CorvaneAudioProcessor::octaveModes;
-                const int defaultIndex = isAlgorithm ? engine.defaultAlgorithm : static_cast<int>(info.defaultValue);
-                layout.add(std::make_unique<juce::AudioParameterChoice>(id, name, items, defaultIndex));
-                break;
-            }
-            case Kind::Float:
-                layout.add(std::make_unique<juce::AudioParameterFloat>(
-                    id, name, juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f, 1.0f), info.defaultValue));
-                break;
-        }
+        case params::Kind::Bool:
+            return std::make_unique<juce::AudioParameterBool>(parameterId, name, defaultValue > 0.5f);
+        case params::Kind::Choice:
+            return std::make_unique<juce::AudioParameterChoice>(parameterId, name, itemsOf(items), static_cast<int>(defaultValue));
+        case params::Kind::Float:
+            break;
+    }
+    return std::make_unique<juce::AudioParameterFloat>(parameterId, name,
+        juce::NormalisableRange<float>(range.start, range.end, range.interval, 1.0f), defaultValue);
+}
+
+void addEngineParameters(juce::AudioProcessorValueTreeState::ParameterLayout& layout, const params::EngineIdentity& engine)
+{
+    for (const auto& field : params::kEngineFields)
+    {
+        if (!field.isParameter())
+            continue;
+        const float defaultValue = field.items == params::Items::Algorithms ? static_cast<float>(engine.defaultAlgorithm)
+                                                                           : field.defaultValue;
+        layout.add(makeParameter(juce::String(engine.idPrefix) + field.suffix,
+            juce::String(engine.namePrefix) + field.displaySuffix, field.kind, field.items, field.range, defaultValue));
     }
 }
 
@@ -112,35 +76,42 @@ float tailFromSpillTime(bool spillover, float tailMs)
     return v < 0.01f ? 0.01f : std::min(v, 1.0f);
 }
 
-// A stored value that is not a finite number would otherwise reach the engine as 0 or NaN:
-// such entries are dropped so their parameters keep the values they have.
-void dropUnreadableValues(juce::XmlElement& state)
+// A real state is about 3 KB and two levels deep; anything far beyond is not ours.
+constexpr size_t kMaxStateBytes = 256 * 1024;
+constexpr int kMaxStateDepth = 8;
+
+// A stored value as a finite number; anything else (empty, "nan", "inf", words) is not one.
+bool readStoredValue(const juce::String& stored, double& value)
 {
-    for (auto* child = state.getFirstChildElement(); child != nullptr;)
-    {
-        auto* next = child->getNextElement();
-        const auto text = child->getStringAttribute("value").trim();
-        const bool numeric = text.isNotEmpty() && text.containsOnly("0123456789+-.eE")
-                             && std::isfinite(text.getDoubleValue());
-        if (child->hasTagName("PARAM") && !numeric)
-            state.removeChildElement(child, true);
-        child = next;
-    }
+    const auto text = stored.trim();
+    if (text.isEmpty() || !text.containsOnly("0123456789+-.eE"))
+        return false;
+    value = text.getDoubleValue();
+    return std::isfinite(value);
 }
 
-// A parameter the stored state does not name keeps its current value rather than
-// falling back to its default.
-void keepMissingValues(juce::XmlElement& state, juce::AudioProcessorValueTreeState& apvts)
+// The one "id" and one "value" of a PARAM element; false if either is missing or repeated.
+bool readParamAttributes(const juce::XmlElement& element, juce::String& id, juce::String& value)
 {
-    for (auto* param : apvts.processor.getParameters())
+    int ids = 0, values = 0;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
     {
-        const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*>(param);
-        if (withId == nullptr || state.getChildByAttribute("id", withId->paramID) != nullptr)
-            continue;
-        auto* child = state.createNewChildElement("PARAM");
-        child->setAttribute("id", withId->paramID);
-        child->setAttribute("value", static_cast<double>(apvts.getRawParameterValue(withId->paramID)->load()));
+        const auto& name = element.getAttributeName(i);
+        if (name == "id")
+            ++ids, id = element.getAttributeValue(i);
+        else if (name == "value")
+            ++values, value = element.getAttributeValue(i);
     }
+    return ids == 1 && values == 1;
+}
+
+int hostIndexOf(const juce::String& id)
+{
+    const auto& ids = params::parameterIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id)
+            return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace
@@ -162,11 +133,14 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, nullptr, "Parameters", createParameterLayout())
 {
-    for (int e = 0; e < 2; ++e)
-        for (int p = 0; p < kNumEngineParams; ++p)
-            engineParams[static_cast<size_t>(e)][static_cast<size_t>(p)] = apvts.getRawParameterValue(engineParamId(e, p));
-    for (int g = 0; g < kNumGlobalParams; ++g)
-        globalParams[static_cast<size_t>(g)] = apvts.getRawParameterValue(kGlobalIds[g]);
+    const auto& ids = params::parameterIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        parameters[i] = apvts.getParameter(ids[i]);
+        rawValues[i] = apvts.getRawParameterValue(ids[i]);
+        jassert(parameters[i] != nullptr && rawValues[i] != nullptr);
+        lastTransferred[i] = rawValues[i]->load();
+    }
 
     // Built here, so a first program change does not build the factory list on the audio thread.
     corvane::PresetManager::getFactoryPresets();
@@ -178,20 +152,10 @@ CorvaneAudioProcessor::~CorvaneAudioProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout CorvaneAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& engine : kEngines)
+    for (const auto& engine : params::kEngines)
         addEngineParameters(layout, engine);
-
-    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID {"routing", 0}, "Routing", routingModes, 0));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID {"spillover", 0}, "Spillover", true));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID {"spill_fade_in", 0}, "Spillover Fade-In",
-        juce::NormalisableRange<float>(5.0f, 1000.0f, 1.0f, 1.0f), 80.0f));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID {"spill_tail_ms", 0}, "Spillover Tail Drain",
-        juce::NormalisableRange<float>(500.0f, 10000.0f, 10.0f, 1.0f), 800.0f));
-    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID {"midi_channel", 0}, "MIDI Channel",
-        midiChannelNames, 0));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID {"master_bypass", 0}, "Master Bypass", false));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID {"master_level", 0}, "Master Level",
-        juce::NormalisableRange<float>(0.0f, 2.0f, 0.01f, 1.0f), 1.0f));
+    for (const auto& global : params::kGlobalParams)
+        layout.add(makeParameter(global.id, global.name, global.kind, global.items, global.range, global.defaultValue));
     return layout;
 }
 
@@ -254,51 +218,48 @@ void CorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     }
 }
 
-corvane::SlotParams CorvaneAudioProcessor::readSlotParams(const std::array<RawValue, kNumEngineParams>& p, float tail) const
+juce::RangedAudioParameter& CorvaneAudioProcessor::parameterAt(int hostIndex) const
 {
-    auto value = [&p](EngineParam param) { return p[static_cast<size_t>(param)]->load(std::memory_order_relaxed); };
+    return *parameters[static_cast<size_t>(hostIndex)];
+}
 
+float CorvaneAudioProcessor::rawValueAt(int hostIndex) const
+{
+    return rawValues[static_cast<size_t>(hostIndex)]->load(std::memory_order_relaxed);
+}
+
+float CorvaneAudioProcessor::transferValue(int hostIndex)
+{
+    const auto i = static_cast<size_t>(hostIndex);
+    const float value = rawValues[i]->load(std::memory_order_relaxed);
+    if (std::isfinite(value))
+        lastTransferred[i] = value;
+    return lastTransferred[i];
+}
+
+corvane::SlotParams CorvaneAudioProcessor::readSlotParams(int engineIndex, float tail)
+{
     corvane::SlotParams s;
-    s.enable = isOn(value(kEnable));
-    s.algo = toIndex(value(kAlgo));
-    s.decay = value(kDecay);
-    s.pot1 = value(kPot1);
-    s.pot2 = value(kPot2);
-    s.wet = value(kWet);
-    s.dry = value(kDry);
-    s.predelay = value(kPredelay);
-    s.damping = value(kDamping);
-    s.lowcut = value(kLowCut);
-    s.highcut = value(kHighCut);
+    for (int f = 0; f < params::kNumEngineFields; ++f)
+        if (params::kEngineFields[f].isParameter())
+            params::kEngineFields[f].slot.set(s, transferValue(params::engineParamIndex(engineIndex, f)));
     s.tail = tail;
-    s.pan = value(kPan);
-    s.ext_feedback = value(kExtFeedback);
-    s.ext_lowend = value(kExtLowEnd);
-    s.oct_enable = isOn(value(kOctEnable));
-    s.oct_mode = toIndex(value(kOctMode));
-    s.oct_level = value(kOctLevel);
-    s.oct_dry = value(kOctDry);
-    s.oct_feedback = value(kOctFeedback);
     return s;
 }
 
 void CorvaneAudioProcessor::updateEngineParams()
 {
-    auto global = [this](GlobalParam param) {
-        return globalParams[static_cast<size_t>(param)]->load(std::memory_order_relaxed);
-    };
-
-    const bool spillover = isOn(global(kSpillover));
-    const float tailMs = global(kSpillTailMs);
-    engine.SetSpillover(spillover, global(kSpillFadeIn), tailMs);
+    const bool spillover = isOn(transferValue(params::kSpillover));
+    const float tailMs = transferValue(params::kSpillTailMs);
+    engine.SetSpillover(spillover, transferValue(params::kSpillFadeIn), tailMs);
 
     const float tail = tailFromSpillTime(spillover, tailMs);
-    engine.slotA.UpdateParams(readSlotParams(engineParams[0], tail));
-    engine.slotB.UpdateParams(readSlotParams(engineParams[1], tail));
+    engine.slotA.UpdateParams(readSlotParams(0, tail));
+    engine.slotB.UpdateParams(readSlotParams(1, tail));
 
-    engine.routing = toIndex(global(kRouting)) == 1 ? 1 : 0;
-    engine.masterBypass = isOn(global(kMasterBypass));
-    engine.masterLevel = global(kMasterLevel);
+    engine.routing = toIndex(transferValue(params::kRouting)) == 1 ? 1 : 0;
+    engine.masterBypass = isOn(transferValue(params::kMasterBypass));
+    engine.masterLevel = transferValue(params::kMasterLevel);
 }
 
 double CorvaneAudioProcessor::getTailLengthSeconds() const { return 10.0; }
@@ -326,14 +287,43 @@ void CorvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void CorvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    // The text is checked before JUCE's XML reader sees it (that reader recurses without
+    // limit, can loop forever and can read past the end of malformed text).
+    const auto text = corvane::untrusted::xmlTextOfStateBlob(data, sizeInBytes, kMaxStateBytes, kMaxStateDepth);
+    if (text.isEmpty())
         return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = juce::parseXML(text);
     if (xml == nullptr || !xml->hasTagName(apvts.state.getType()))
         return;
-    dropUnreadableValues(*xml);
-    keepMissingValues(*xml, apvts);
-    apvts.replaceState(juce::ValueTree::fromXml(*xml));
+
+    // The state to apply is built from the PARAM children alone: known ids, finite values,
+    // the first value of an id. Every other parameter keeps its current value, so what runs
+    // is exactly what the next save stores.
+    std::array<double, params::kNumParams> values {};
+    std::array<bool, params::kNumParams> stored {};
+    for (const auto* child : xml->getChildWithTagNameIterator("PARAM"))
+    {
+        juce::String id, valueText;
+        double value = 0.0;
+        if (!readParamAttributes(*child, id, valueText) || !readStoredValue(valueText, value))
+            continue;
+        const int index = hostIndexOf(id);
+        if (index < 0 || stored[static_cast<size_t>(index)])
+            continue;
+        stored[static_cast<size_t>(index)] = true;
+        values[static_cast<size_t>(index)] = value;
+    }
+
+    juce::ValueTree state(apvts.state.getType());
+    const auto& ids = params::parameterIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        juce::ValueTree param("PARAM");
+        param.setProperty("id", ids[i], nullptr);
+        param.setProperty("value", stored[i] ? values[i] : static_cast<double>(rawValues[i]->load()), nullptr);
+        state.appendChild(param, nullptr);
+    }
+    apvts.replaceState(state);
 }
 
 bool CorvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

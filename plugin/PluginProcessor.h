@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "CorvaneEngine.h"
+#include "ParameterTable.h"
 
 #include <array>
 #include <atomic>
@@ -56,29 +57,23 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     corvane::CorvaneEngine engine;
 
+    // The parameter at a host position (0..44, the order of corvane::params), cached at
+    // construction so that nothing on the audio thread looks a parameter up by name.
+    juce::RangedAudioParameter& parameterAt(int hostIndex) const;
+    float rawValueAt(int hostIndex) const;
+
 private:
-    // Per-engine parameters in host order; the same order indexes the cached pointers.
-    enum EngineParam
-    {
-        kEnable, kAlgo, kDecay, kPot1, kPot2, kWet, kDry, kPredelay, kDamping, kLowCut, kHighCut,
-        kPan, kExtFeedback, kExtLowEnd, kOctEnable, kOctMode, kOctLevel, kOctDry, kOctFeedback,
-        kNumEngineParams
-    };
-
-    enum GlobalParam
-    {
-        kRouting, kSpillover, kSpillFadeIn, kSpillTailMs, kMidiChannel, kMasterBypass, kMasterLevel,
-        kNumGlobalParams
-    };
-
     using RawValue = std::atomic<float>*;
 
     void updateEngineParams();
-    corvane::SlotParams readSlotParams(const std::array<RawValue, kNumEngineParams>& p, float tail) const;
+    corvane::SlotParams readSlotParams(int engineIndex, float tail);
+    // The value to hand the engine: a non-finite one is replaced by the last finite value.
+    float transferValue(int hostIndex);
 
-    // Looked up once here, so a block never searches parameters by name.
-    std::array<std::array<RawValue, kNumEngineParams>, 2> engineParams {};
-    std::array<RawValue, kNumGlobalParams> globalParams {};
+    std::array<RawValue, corvane::params::kNumParams> rawValues {};
+    std::array<juce::RangedAudioParameter*, corvane::params::kNumParams> parameters {};
+    // Last finite value of each parameter handed to the engine (audio thread only).
+    std::array<float, corvane::params::kNumParams> lastTransferred {};
 
     // Until the first prepareToPlay the engine has no algorithms to run.
     bool prepared = false;

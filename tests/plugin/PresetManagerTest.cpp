@@ -241,6 +241,55 @@ TEST(PresetRecords, BadTextIsRefused)
     EXPECT_EQ(record.description.length(), padding);
 }
 
+// Text beyond U+FFFF (emoji) once came back as two broken halves: JUCE's writer escapes it
+// as a surrogate pair and its parser reads each half alone. Each row goes through text
+// and back; escaped input as older versions wrote it reads whole too.
+TEST(PresetRecords, TextBeyondTheBasicPlaneReadsBackWhole)
+{
+    const juce::String texts[] = {
+        juce::String::fromUTF8(u8"\U0001F3B8 Hall \U0001F30A"),
+        juce::String::fromUTF8(u8"caf\u00e9 \u00b7 \u4e2d \U0001D11E\U0001F600\U0010FFFD"),
+        juce::String::fromUTF8(u8"back\\uD83D\\uDE00slash \\\U0001F600 \"quoted\""),
+        juce::String::fromUTF8(u8"\\u"),
+    };
+    for (const auto& text : texts)
+    {
+        PresetData preset;
+        preset.name = text;
+        preset.author = text + "!";
+        preset.description = "x" + text;
+        const auto json = PresetManager::serializeToJson(preset);
+        if (!text.containsChar('\\'))
+        {
+            EXPECT_FALSE(json.containsIgnoreCase("\\ud8") || json.containsIgnoreCase("\\ud9")
+                         || json.containsIgnoreCase("\\uda") || json.containsIgnoreCase("\\udb"))
+                << json; // written as the characters themselves
+        }
+        PresetData back;
+        ASSERT_TRUE(PresetManager::deserializeFromJson(json, back)) << json;
+        EXPECT_EQ(back, preset) << json;
+    }
+
+    struct Row
+    {
+        const char* json;
+        const char* name;
+    };
+    const Row escaped[] = {
+        {"{\"name\":\"\\ud83c\\udfb8 Hall\"}", u8"\U0001F3B8 Hall"},
+        {"{\"name\":\"\\uD83D\\uDE00\\u00e9\"}", u8"\U0001F600\u00e9"},
+        {"{\"name\":\"lone \\ud83c end\"}", u8"lone \uFFFD end"},
+        {"{\"name\":\"lone \\udfb8\\ud83c\"}", u8"lone \uFFFD\uFFFD"},
+        {"{\"name\":\"kept \\\\ud83c\\\\udfb8\"}", "kept \\ud83c\\udfb8"},
+    };
+    for (const auto& row : escaped)
+    {
+        PresetData back;
+        ASSERT_TRUE(PresetManager::deserializeFromJson(juce::String::fromUTF8(row.json), back)) << row.json;
+        EXPECT_EQ(back.name, juce::String::fromUTF8(row.name)) << row.json;
+    }
+}
+
 // Files in a folder of their own, removed afterwards.
 class PresetFiles : public ::testing::Test
 {
@@ -331,6 +380,8 @@ TEST_F(PresetFiles, BadFilesAreRefused)
         write("empty.corvane", ""),
         write("binary.corvane", binary.getData(), binary.getSize()),
         write("utf16array.corvane", utf16, sizeof(utf16) - 1),
+        write("bom-only.corvane", "\xef\xbb\xbf", 3), // once read one byte past the buffer
+        write("bom-lead-byte.corvane", "\xef\xbb\xbf\xf0", 4),
         write("truncated.corvane", good.substring(0, good.length() - 10)),
         write("notjson.corvane", "name = Big Hall"),
         write("array.corvane", "[{\"name\": \"in an array\"}]"),

@@ -1,8 +1,12 @@
+#include "CorvanePresetManager.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <string>
 
 namespace
 {
@@ -284,6 +288,178 @@ TEST(ProcessorState, BadBlobsChangeNothingUnsafe)
     p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     EXPECT_FLOAT_EQ(rawValue(p, "a_decay"), 0.75f);
     EXPECT_EQ(rawValue(p, "master_level"), 2.0f);
+}
+
+// A blob laid out as copyXmlToBinary lays it out, around any bytes at all.
+juce::MemoryBlock rawBlob(const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(text.size()));
+    out.write(text.data(), text.size());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+std::string repeated(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// Blobs found by fuzzing and their neighbours. Each row: what the current a_decay (0.25)
+// and master_level (1.5) become. Whatever a blob does, the state saved afterwards must
+// load back to exactly the values that run.
+TEST(ProcessorState, FuzzFoundBlobsAreSafe)
+{
+    struct Row
+    {
+        const char* what;
+        std::string text;
+        float decay, level;
+    };
+    const std::string ok = "<PARAM id=\"a_decay\" value=\"0.75\"/>";
+    const Row rows[] = {
+        {"nested 100000 deep (stack overflow)", "<Parameters>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</Parameters>", 0.25f, 1.5f},
+        {"nested 30000 deep, under the size cap", "<Parameters>" + repeated("<a>", 30000) + repeated("</a>", 30000) + "</Parameters>", 0.25f, 1.5f},
+        {"nested a little too deep", "<Parameters>" + ok + repeated("<a>", 8) + repeated("</a>", 8) + "</Parameters>", 0.25f, 1.5f},
+        {"instruction then text (endless loop)", "<Parameters><?a?>x</Parameters>", 0.25f, 1.5f},
+        {"instruction inside", "<Parameters>" + ok + "<?a?></Parameters>", 0.25f, 1.5f},
+        {"comment inside", "<Parameters>" + ok + "<!-- c --></Parameters>", 0.25f, 1.5f},
+        {"DOCTYPE", "<!DOCTYPE Parameters [<!ENTITY e \"x\">]><Parameters>" + ok + "</Parameters>", 0.25f, 1.5f},
+        {"lead byte at the end (over-read)", "<a>\xff", 0.25f, 1.5f},
+        {"lead byte at the end of a state", "<Parameters>" + ok + "</Parameters>\xc3", 0.25f, 1.5f},
+        {"overlong UTF-8", "<Parameters>" + ok + "<PARAM id=\"x\xc0\xafy\" value=\"1\"/></Parameters>", 0.25f, 1.5f},
+        {"unterminated tag", "<Parameters>" + ok + "<PARAM id=", 0.25f, 1.5f},
+        {"more closing than opening tags", "<Parameters>" + ok + "</Parameters></Parameters>", 0.25f, 1.5f},
+        {"too large", "<Parameters>" + ok + std::string(300 * 1024, ' ') + "</Parameters>", 0.25f, 1.5f},
+        {"other tag with a NaN", "<Parameters><X id=\"master_level\" value=\"nan\"/>" + ok + "</Parameters>", 0.75f, 1.5f},
+        {"other tag with a number", "<Parameters><X id=\"master_level\" value=\"0.5\"/></Parameters>", 0.25f, 1.5f},
+        {"id twice", "<Parameters><PARAM id=\"a_decay\" id=\"master_level\" value=\"0.9\"/></Parameters>", 0.25f, 1.5f},
+        {"value twice", "<Parameters><PARAM id=\"master_level\" value=\"0.5\" value=\"1.9\"/></Parameters>", 0.25f, 1.5f},
+        {"the same id twice", "<Parameters><PARAM id=\"master_level\" value=\"0.5\"/><PARAM id=\"master_level\" value=\"1.9\"/></Parameters>", 0.25f, 0.5f},
+        {"nested PARAM", "<Parameters><G><PARAM id=\"master_level\" value=\"0.5\"/></G></Parameters>", 0.25f, 1.5f},
+        {"leading declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters>" + ok + "</Parameters>", 0.75f, 1.5f},
+        {"quoted > in a value", "<Parameters><PARAM id=\"master_level\" value=\"0.5\" note=\"a>b\"/>" + ok + "</Parameters>", 0.75f, 0.5f},
+    };
+
+    for (const auto& row : rows)
+    {
+        CorvaneAudioProcessor p;
+        setParam(p, "a_decay", 0.25f);
+        setParam(p, "master_level", 1.5f);
+        const auto blob = rawBlob(row.text);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
+        EXPECT_FLOAT_EQ(rawValue(p, "a_decay"), row.decay) << row.what;
+        EXPECT_FLOAT_EQ(rawValue(p, "master_level"), row.level) << row.what;
+        std::cout << "  " << row.what << ": " << juce::String(ms, 3) << " ms\n";
+
+        juce::MemoryBlock saved;
+        p.getStateInformation(saved);
+        const auto savedXml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+        ASSERT_NE(savedXml, nullptr) << row.what;
+        EXPECT_EQ(savedXml->getNumChildElements(), 45) << row.what;
+        CorvaneAudioProcessor reloaded;
+        reloaded.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        for (const auto* param : p.getParameters())
+        {
+            const auto id = dynamic_cast<const juce::AudioProcessorParameterWithID*>(param)->paramID;
+            ASSERT_TRUE(std::isfinite(rawValue(p, id))) << row.what << " " << id;
+            EXPECT_EQ(rawValue(reloaded, id), rawValue(p, id)) << row.what << " " << id;
+        }
+    }
+}
+
+juce::AudioBuffer<float> noise(int numSamples, juce::uint32 seed, float amplitude)
+{
+    juce::Random random(static_cast<juce::int64>(seed));
+    juce::AudioBuffer<float> buffer(2, numSamples);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+
+void loadFactory(CorvaneAudioProcessor& p, int index)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::programChange(1, index), 0);
+    juce::AudioBuffer<float> none(2, 0);
+    p.processBlock(none, midi);
+}
+
+// The block size a host picks must not change the sound: the same input in random block
+// sizes gives the same output, bit for bit, as one large block.
+TEST(ProcessorRender, BlockSizeDoesNotChangeTheOutput)
+{
+    constexpr int kLength = 48000;
+    for (int preset : {-1, 0, 2, 10})
+    {
+        const auto input = noise(kLength, 7u + static_cast<juce::uint32>(preset + 1), 0.5f);
+
+        CorvaneAudioProcessor whole;
+        whole.prepareToPlay(48000.0, kLength);
+        if (preset >= 0)
+            loadFactory(whole, preset);
+        auto wholeOut = input;
+        juce::MidiBuffer midi;
+        whole.processBlock(wholeOut, midi);
+
+        CorvaneAudioProcessor pieces;
+        pieces.prepareToPlay(48000.0, 1024);
+        if (preset >= 0)
+            loadFactory(pieces, preset);
+        juce::Random random(99);
+        for (int start = 0; start < kLength;)
+        {
+            const int n = std::min(kLength - start, 1 + random.nextInt(1024));
+            juce::AudioBuffer<float> block(2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom(ch, 0, input, ch, start, n);
+            pieces.processBlock(block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(block.getSample(ch, i), wholeOut.getSample(ch, start + i))
+                        << "preset " << preset << " channel " << ch << " sample " << start + i;
+            start += n;
+        }
+    }
+}
+
+// Every factory preset fed loud noise stays finite and within a sane level. The presets
+// with feedback and octave loops are the ones that could run away.
+TEST(ProcessorRender, FactoryPresetsStayBoundedOnNoise)
+{
+    constexpr float kInputPeak = 0.9f;
+    constexpr float kMaxPeak = 8.0f; // about +18 dBFS: far above any preset, far below a runaway loop
+    const int numPresets = static_cast<int>(corvane::PresetManager::getFactoryPresets().size());
+    for (int preset = 0; preset < numPresets; ++preset)
+    {
+        CorvaneAudioProcessor p;
+        p.prepareToPlay(48000.0, 512);
+        loadFactory(p, preset);
+        juce::MidiBuffer midi;
+        float peak = 0.0f;
+        // Four seconds of noise, then two of silence for the tails.
+        for (int block = 0; block < 6 * 48000 / 512; ++block)
+        {
+            auto buffer = noise(512, static_cast<juce::uint32>(preset * 1000 + block), block < 4 * 48000 / 512 ? kInputPeak : 0.0f);
+            p.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const float v = buffer.getSample(ch, i);
+                    ASSERT_TRUE(std::isfinite(v)) << "preset " << preset << " block " << block;
+                    peak = std::max(peak, std::abs(v));
+                }
+        }
+        EXPECT_LT(peak, kMaxPeak) << "preset " << preset;
+        EXPECT_GT(peak, 0.01f) << "preset " << preset; // it did make sound
+    }
 }
 
 } // namespace
