@@ -170,49 +170,6 @@ void fillEnginePreset(juce::DynamicObject* object, const EnginePresetData& engin
     object->setProperty("octave", juce::var(octave));
 }
 
-// JUCE's JSON parser recurses once per nesting level with no limit of its own, so deeply
-// nested text would overflow the stack. Strings are skipped the way the parser reads
-// them, so brackets inside a name do not count.
-bool isSafeToParse(const juce::String& json)
-{
-    if (json.getNumBytesAsUTF8() > static_cast<size_t>(PresetManager::kMaxPresetBytes))
-        return false;
-
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-    for (auto p = json.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (quote != 0)
-        {
-            if (c == '\\')
-            {
-                if (p.isEmpty())
-                    break;
-                ++p;
-            }
-            else if (c == quote)
-            {
-                quote = 0;
-            }
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > PresetManager::kMaxNestingDepth)
-                return false;
-        }
-        else if ((c == '}' || c == ']') && depth > 0)
-        {
-            --depth;
-        }
-    }
-    return true;
-}
-
 // Only plain files are read: opening a pipe or a device would block or never end.
 bool isRegularFile(const juce::File& file)
 {
@@ -249,7 +206,7 @@ juce::String PresetManager::serializeToJson(const PresetData& preset)
 
 bool PresetManager::deserializeFromJson(const juce::String& json, PresetData& out)
 {
-    if (!isSafeToParse(json))
+    if (!untrusted::isShallowJson(json, PresetManager::kMaxPresetBytes, PresetManager::kMaxNestingDepth))
         return false;
 
     const auto parsed = juce::JSON::parse(untrusted::joinEscapedSurrogates(json));

@@ -253,4 +253,44 @@ juce::String joinEscapedSurrogates(const juce::String& json)
     return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
 }
 
+bool isShallowJson(const juce::String& text, size_t maxBytes, int maxDepth)
+{
+    if (text.getNumBytesAsUTF8() > maxBytes)
+        return false;
+
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if (p.isEmpty())
+                    break;
+                ++p;
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if ((c == '}' || c == ']') && depth > 0)
+        {
+            --depth;
+        }
+    }
+    return true;
+}
+
 } // namespace corvane::untrusted

@@ -23,6 +23,12 @@ bool isPlainXml(const char* text, size_t numBytes, int maxDepth);
 // blob is not one, is larger than maxBytes or fails isPlainXml.
 juce::String xmlTextOfStateBlob(const void* data, int sizeInBytes, size_t maxBytes, int maxDepth);
 
+// True for JSON text that JUCE's parser can take safely: at most maxBytes of UTF-8 and
+// objects/arrays nested no deeper than maxDepth (the parser recurses once per level with no
+// limit of its own). Strings are skipped the way the parser reads them, so brackets inside
+// a text do not count.
+bool isShallowJson(const juce::String& text, size_t maxBytes, int maxDepth);
+
 // File bytes as text: a UTF-8 byte-order mark is skipped; a file of nothing else is empty.
 juce::String textOfFileBytes(const void* data, size_t numBytes);
 

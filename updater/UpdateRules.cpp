@@ -1,5 +1,7 @@
 #include "UpdateRules.h"
 
+#include "UntrustedText.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -119,44 +121,7 @@ bool isNewerVersion(const juce::String& candidate, const juce::String& reference
 
 bool isSafeJsonText(const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > static_cast<size_t>(kMaxManifestBytes))
-        return false;
-
-    // Strings are skipped the way the parser reads them, so brackets inside a text
-    // do not count.
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (quote != 0)
-        {
-            if (c == '\\')
-            {
-                if (p.isEmpty())
-                    break;
-                ++p;
-            }
-            else if (c == quote)
-            {
-                quote = 0;
-            }
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > kMaxJsonDepth)
-                return false;
-        }
-        else if ((c == '}' || c == ']') && depth > 0)
-        {
-            --depth;
-        }
-    }
-    return true;
+    return untrusted::isShallowJson(text, kMaxManifestBytes, kMaxJsonDepth);
 }
 
 juce::String plainInstallerFileName(const juce::String& nameOrAddress)
