@@ -189,11 +189,11 @@ editor_geometry() {
     ED_X=$b ED_Y=$((b + TITLE_BAR_H)) ED_W=$((WIN_W - 2 * b)) ED_H=$((WIN_H - 2 * b - TITLE_BAR_H))
 }
 
-# Width and height of the window's first icon (_NET_WM_ICON), or nothing when it has none.
-# xprop draws icons as text art under a heading "Icon (W x H):".
-window_icon_size() {
-    xprop -id "$E2E_WINDOW" -notype _NET_WM_ICON 2>/dev/null |
-        sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1 \2/p' | head -n 1
+# The id of the window's icon pixmap (WM_HINTS), or nothing when it has none. JUCE sets the icon
+# there; its _NET_WM_ICON stays empty, so that property says nothing.
+window_icon_pixmap() { # [WINDOW]
+    xprop -id "${1:-$E2E_WINDOW}" WM_HINTS 2>/dev/null |
+        sed -n 's/.*bitmap id # to use for icon: *\(0x[0-9a-fA-F]*\).*/\1/p' | head -n 1
 }
 
 # Mouse positions are relative to the window's top-left corner. JUCE can miss an instant
@@ -268,6 +268,23 @@ check_pixel() {
     read -r r g b <<<"$rgb"
     check "$what: pixel ($3,$4) of $2 is $rgb, want $5 $6 $7 ± $8" \
         "($r-($5))^2 <= ($8)^2 && ($g-($6))^2 <= ($8)^2 && ($b-($7))^2 <= ($8)^2"
+}
+
+# settle_screenshot NAME X Y R G B TOLERANCE (editor coordinates): takes the screenshot again
+# until that pixel matches, for up to 5 s, as a busy machine can paint late. Checks follow on it.
+settle_screenshot() {
+    local deadline rgb r g b
+    deadline=$(awk -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n + 5 }')
+    while true; do
+        screenshot "$1" >/dev/null
+        editor_geometry
+        rgb=$(pixel_at "$1" $((ED_X + $2)) $((ED_Y + $3)))
+        read -r r g b <<<"$rgb"
+        awk "BEGIN { exit !(($r-($4))^2 <= ($7)^2 && ($g-($5))^2 <= ($7)^2 && ($b-($6))^2 <= ($7)^2) }" && break
+        awk -v d="$deadline" -v n="$(date +%s.%N)" 'BEGIN { exit !(n > d) }' && break
+        sleep 0.2
+    done
+    log "screenshot $E2E_OUT/$1.png"
 }
 
 check_editor_pixel() { # DESCRIPTION SCREENSHOT X Y R G B TOLERANCE, X Y in editor coordinates

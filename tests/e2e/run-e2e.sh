@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the standalone app as a user meets it: on a private virtual display and a
 # private dummy JACK server, with a temporary HOME. Plays a noise burst through the app and
-# records the reverb, drags a control with the mouse, closes with the window's close button and
-# checks the change survives a restart. Screenshots, recordings and logs stay in --out.
+# records the reverb, opens and closes the setup overlay, drags a knob with the mouse, closes with
+# the window's close button and checks the change survives a restart. Screenshots, recordings and logs stay in --out.
 #
 #   run-e2e.sh --app PATH_TO_STANDALONE --probe PATH_TO_PROBE --out OUTPUT_DIR
 set -euo pipefail
@@ -69,6 +69,9 @@ window_geometry
 log "window $E2E_WINDOW at $WIN_X,$WIN_Y size ${WIN_W}x$WIN_H"
 editor_checks_at_start
 
+# ---- the setup overlay opens over the editor and closes again
+setup_overlay_checks
+
 record 10-default
 check "the output is finite" "$(metric 10-default finite) == 1"
 check "the dry burst comes through the unmuted input" "$(metric 10-default onset_ms) >= 0 && $(metric 10-default onset_ms) < 50"
@@ -80,7 +83,7 @@ $(metric 10-default db_1000_1500) < $(metric 10-default db_400_700) - 3 && \
 $(metric 10-default db_1500_2000) < $(metric 10-default db_1000_1500) - 3"
 check "no drop-outs in the tail" "$(metric 10-default longest_zero_run) < 32"
 
-# ---- a control dragged with the mouse changes what comes out
+# ---- a knob dragged with the mouse changes what comes out
 drag_control
 record 11-after-drag
 check "the output is finite after the drag" "$(metric 11-after-drag finite) == 1"
@@ -100,7 +103,8 @@ check "the settings file keeps the dragged value of $DRAG_PARAM_ID" \
 
 # ---- second start: the change is still there
 e2e_start_app
-screenshot 04-restarted
+settle_screenshot 04-restarted $ARC_X $ARC_Y $ARC_TRACK_RGB 12
+check_editor_pixel "after a restart the Output knob shows the dragged value" 04-restarted $ARC_X $ARC_Y $ARC_TRACK_RGB 12
 record 12-restarted
 check "after a restart the tail level is the dragged one (within 1.5 dB)" \
     "($(metric 12-restarted db_tail) - ($(metric 11-after-drag db_tail)))^2 <= 2.25"
