@@ -16,7 +16,7 @@ ctest --test-dir build/release --output-on-failure -j"$jobs"
 # Only the test executables (the app itself adds nothing they do not run); ctest lists any
 # other test executable as not built, so those entries are skipped, and the end-to-end run
 # belongs to the Release build.
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_ENGINE_ONLY=OFF -DCORVANE_SANITIZE=ON
 cmake --build build/sanitize -j"$jobs" \
     --target corvane_engine_tests corvane_plugin_tests corvane_updater_tests corvane_editor_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
