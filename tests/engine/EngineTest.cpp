@@ -315,15 +315,19 @@ TEST_F(EngineFixture, DisablingWithoutTailResetsTheAlgorithm)
     EXPECT_EQ(pm.switchGain, 0.0f); // fades back in from silence
 }
 
-TEST(EngineSizes, SnapshotIsTheSumOfTheObjects)
-{
+// The snapshot holds every algorithm object once, back to back.
+static_assert(presets::kSnapshotBytes == [] {
     std::size_t sum = 0;
     for (auto b : presets::kStateBytes)
         sum += b;
-    EXPECT_EQ(presets::kSnapshotBytes, sum);
+    return sum;
+}());
+
+TEST(EngineSizes, InitSizesTheSnapshotOnceAndKeepsItsBuffers)
+{
     auto slot = std::make_unique<corvane::CorvaneSlot>();
     slot->Init(kRate);
-    EXPECT_EQ(slot->presetManager.pristine.size(), sum);
+    EXPECT_EQ(slot->presetManager.pristine.size(), presets::kSnapshotBytes);
     // A second Init keeps the buffers it already has.
     const auto* capture = slot->presetManager.captureL.get();
     slot->Init(44100.0f);
