@@ -195,7 +195,7 @@ void CorvaneEngine::SetSpillover(bool on, float fadeMs, float tailMs)
     slotB.SetSpillover(on, fadeMs, tailMs);
 }
 
-void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
+inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
     std::uint32_t mixFlags, bool movePan, float out[2])
 {
     const CorvaneSlot* slots[2] = {&slotA, &slotB};
