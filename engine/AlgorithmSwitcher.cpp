@@ -73,6 +73,12 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     captureL->Clear();
     captureR->Clear();
 
+    // The objects were just built afresh: nothing is fading out.
+    fadingOld = -1;
+    oldFade = 0.0f;
+    oldLevel = 0.0f;
+    settledOut[0] = settledOut[1] = 0.0f;
+    started = false;
     spillGain = 0.0f;
     spillTailMul = std::pow(0.001f, 1.0f / (tailMs * 0.001f * rate));
     fastMul = std::pow(0.001f, 1.0f / (0.06f * rate));
@@ -176,8 +182,18 @@ void PresetManager::SetActive(bool on)
         bypassTailGain = 0.0f;
         if (spillGain > 0.0f)
             spillGain = 0.0f;
+        EndOldFade();
         Restore(current);
     }
+}
+
+void PresetManager::EndOldFade()
+{
+    if (fadingOld < 0)
+        return;
+    Restore(fadingOld);
+    fadingOld = -1;
+    oldFade = 0.0f;
 }
 
 void PresetManager::ProcessOne(Preset p, float inL, float inR, float& outL, float& outR)
@@ -210,9 +226,23 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             spillMul = fastMul;
         }
         const std::int32_t old = current;
+        EndOldFade();
         current = target;
-        if (old != current)
-            Restore(old);
+        if (old != current && !started)
+        {
+            Restore(old); // nothing has sounded yet: no fade
+        }
+        else if (old != current)
+        {
+            fadingOld = old;
+            oldFade = 1.0f;
+            oldLevel = Square(switchGain);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                oldLowCut[ch] = lowCut[ch];
+                oldHighCut[ch] = highCut[ch];
+            }
+        }
         switchGain = 0.0f;
     }
 
@@ -241,6 +271,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         if (switchGain <= 0.0f)
         {
             switchGain = 0.0f;
+            EndOldFade();
             const std::int32_t old = current;
             current = target;
             Restore(old);
@@ -316,6 +347,37 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         outL += spillGain * spillRamp * spillOutL;
         outR += spillGain * spillRamp * spillOutR;
     }
+
+    // The outgoing algorithm of a spillover switch, on its own copy of the wet filters.
+    started = true;
+    settledOut[0] = outL;
+    settledOut[1] = outR;
+    if (fadingOld >= 0)
+    {
+        oldFade -= 0.00390625f;
+        if (oldFade <= 0.0f)
+        {
+            EndOldFade();
+        }
+        else
+        {
+            float o[2];
+            ProcessOne(static_cast<Preset>(fadingOld), gL, gR, o[0], o[1]);
+            const float in[2] = {inL, inR};
+            const float g[2] = {gL, gR};
+            const float oldTrim = kWetTrim[fadingOld];
+            const float level = oldLevel * oldFade;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                oldLowCut[ch].coef = a;
+                oldHighCut[ch].coef = b;
+                const float wOld = oldTrim * (o[ch] + dry * (in[ch] - g[ch]) - dry * in[ch]);
+                o[ch] = level * oldHighCut[ch].LowPass(oldLowCut[ch].HighPass(wOld));
+            }
+            outL += o[0];
+            outR += o[1];
+        }
+    }
 }
 
 void PresetManager::ProcessBypassTail(float& outL, float& outR)
@@ -342,6 +404,7 @@ void PresetManager::ProcessBypassTail(float& outL, float& outR)
     bypassTailGain = 0.0f;
     if (spillGain > 0.0f)
         spillGain = 0.0f;
+    EndOldFade();
     Restore(current);
     captureValid = false;
     outL = 0.0f;

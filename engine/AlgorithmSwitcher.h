@@ -49,6 +49,8 @@ public:
     void Process(float inL, float inR, float& outL, float& outR);
     void ProcessBypassTail(float& outL, float& outR);
     void ProcessOne(Preset p, float inL, float inR, float& outL, float& outR);
+    // Stops the outgoing algorithm of a spillover switch now and resets it.
+    void EndOldFade();
 
     fv1bloom::Bloom* GetBloom() const { return static_cast<fv1bloom::Bloom*>(algos[Bloom]); }
 
@@ -97,6 +99,15 @@ public:
     float tailSamples = 0.0f;
     float bypassTailGain = 0.0f;
     float tailMul = 0.0f;
+    // Spillover switch: the outgoing algorithm keeps playing while the spill loop
+    // fades in, fading out over the same 256 samples, and is reset after that.
+    std::int32_t fadingOld = -1;
+    float oldFade = 0.0f;
+    float oldLevel = 0.0f;
+    fv1::OnePole oldLowCut[2];
+    fv1::OnePole oldHighCut[2];
+    float settledOut[2] = {}; // this sample's output without it
+    bool started = false;     // a sample has been processed since Init
 
 private:
     void Restore(std::int32_t p);

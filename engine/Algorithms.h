@@ -1,7 +1,7 @@
 #pragma once
 
 // The algorithm table: one row per algorithm, in engine order. Sizes, wet trims,
-// list names, construction, visiting, dispatch, the contract tests and the
+// list names (each class's kName), construction, visiting, dispatch, the contract tests and the
 // benchmark rows all derive from it. Adding an algorithm is one row here plus
 // its files (and its enum entry, whose position the row must match).
 #include "algorithms/Bloom.h"
@@ -20,7 +20,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -47,30 +46,29 @@ enum Preset : std::int32_t
     kNumPresets
 };
 
-// One row: the algorithm's type, its list name and the wet trim that evens out
-// the loudness of the thirteen voices.
+// One row: the algorithm's type and the wet trim that evens out the loudness
+// of the thirteen voices. The list name is the type's own kName.
 template <typename Algo>
 struct Row
 {
     using Type = Algo;
-    const char* listName;
     float wetTrim;
 };
 
 inline constexpr auto kAlgorithmTable = std::make_tuple( //
-    Row<fv1cathedral::Cathedral>{"Cathedral", 0.578f},
-    Row<fv1spring::Spring>{"Spring", 1.0f},
-    Row<fv1ephemeral::Ephemeral>{"Ephemeral", 1.0f},
-    Row<fv1plate::Plate>{"Plate", 1.0f},
-    Row<fv1cloud::Cloud>{"Cloud", 1.0f},
-    Row<fv1room::Room>{"Room", 1.0f},
-    Row<fv1infinity::Infinity>{"Infinite", 0.735f},
-    Row<fv1hall::Hall>{"Hall", 0.536f},
-    Row<fv1spiral::Spiral>{"Spiral", 0.474f},
-    Row<fv1expand::Expand>{"Expand", 0.833f},
-    Row<fv1modulation::Modulation>{"Modulation", 0.669f},
-    Row<fv1divided::Divided>{"Divided", 0.453f},
-    Row<fv1bloom::Bloom>{"Bloom", 1.0f});
+    Row<fv1cathedral::Cathedral>{0.578f},
+    Row<fv1spring::Spring>{1.0f},
+    Row<fv1ephemeral::Ephemeral>{1.0f},
+    Row<fv1plate::Plate>{1.0f},
+    Row<fv1cloud::Cloud>{1.0f},
+    Row<fv1room::Room>{1.0f},
+    Row<fv1infinity::Infinity>{0.735f},
+    Row<fv1hall::Hall>{0.536f},
+    Row<fv1spiral::Spiral>{0.474f},
+    Row<fv1expand::Expand>{0.833f},
+    Row<fv1modulation::Modulation>{0.669f},
+    Row<fv1divided::Divided>{0.453f},
+    Row<fv1bloom::Bloom>{1.0f});
 
 static_assert(std::tuple_size_v<decltype(kAlgorithmTable)> == kNumPresets, "one row per Preset");
 
@@ -95,38 +93,10 @@ constexpr void ForEachPreset(Fn&& fn)
 
 namespace detail
 {
-template <typename T, typename = void>
-struct NameOf
-{
-    static constexpr const char* kValue = nullptr;
-};
-template <typename T>
-struct NameOf<T, std::void_t<decltype(T::kName)>>
-{
-    static constexpr const char* kValue = T::kName;
-};
-
-// A class that states its own kName must agree with its row; a stand-in states none.
-template <std::size_t P>
-constexpr bool NameAgrees()
-{
-    constexpr const char* own = NameOf<AlgorithmAt<P>>::kValue;
-    if constexpr (own == nullptr)
-        return true;
-    else
-        return std::string_view(own) == std::string_view(std::get<P>(kAlgorithmTable).listName);
-}
-
 template <std::size_t... P>
 constexpr bool AllTriviallyCopyable(std::index_sequence<P...>)
 {
     return (std::is_trivially_copyable_v<AlgorithmAt<P>> && ...);
-}
-
-template <std::size_t... P>
-constexpr bool AllNamesAgree(std::index_sequence<P...>)
-{
-    return (NameAgrees<P>() && ...);
 }
 
 template <std::size_t... P>
@@ -142,13 +112,12 @@ constexpr std::array<float, sizeof...(P)> Trims(std::index_sequence<P...>)
 template <std::size_t... P>
 constexpr std::array<const char*, sizeof...(P)> Names(std::index_sequence<P...>)
 {
-    return {std::get<P>(kAlgorithmTable).listName...};
+    return {AlgorithmAt<P>::kName...};
 }
 } // namespace detail
 
 // The byte-copy reset depends on every algorithm being trivially copyable.
 static_assert(detail::AllTriviallyCopyable(PresetIndices{}));
-static_assert(detail::AllNamesAgree(PresetIndices{}), "an algorithm's kName differs from its row");
 
 // Byte size of each algorithm object: a restore copies exactly this much.
 inline constexpr std::array<std::uint32_t, kNumPresets> kStateBytes = detail::Sizes(PresetIndices{});

@@ -1,5 +1,6 @@
 #include "CorvaneEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -138,6 +139,11 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         if (params.oct_enable)
             octaveProcessor.Process(inL, inR, lastWetMono, xL, xR);
         presetManager.Process(xL, xR, outL, outR);
+        // The outgoing algorithm's short fade stays out of the octave feedback, so
+        // the loop runs on exactly the settled wet signal.
+        const float* settled = presetManager.settledOut;
+        lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
+        return;
     }
     else if (!presetManager.active && presetManager.bypassTailGain > 0.0f)
     {
@@ -162,6 +168,24 @@ void CorvaneEngine::Init(float rate)
     slotB.Init(rate);
     smoothedPan[0] = smoothedPan[1] = 0.5f;
     SetSpillover(spillover, 80.0f, 800.0f);
+    // 5 ms: long enough that no change clicks, short enough to feel immediate.
+    rampStep = 1.0f / std::max(1.0f, std::round(0.005f * rate));
+    FinishRamps();
+    started = false;
+}
+
+void CorvaneEngine::FinishRamps()
+{
+    routingNow = routing;
+    routingFade = 0.0f;
+    bypassNow = masterBypass;
+    bypassFade = 0.0f;
+    mixFlagsNow = mixFlagsPrev = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
+    mixFade = 0.0f;
+    levelNow = levelTarget = masterLevel;
+    levelSamplesLeft = 0;
+    slotA.presetManager.EndOldFade();
+    slotB.presetManager.EndOldFade();
 }
 
 void CorvaneEngine::SetSpillover(bool on, float fadeMs, float tailMs)
@@ -171,66 +195,147 @@ void CorvaneEngine::SetSpillover(bool on, float fadeMs, float tailMs)
     slotB.SetSpillover(on, fadeMs, tailMs);
 }
 
+inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
+    std::uint32_t mixFlags, bool movePan, float out[2])
+{
+    const CorvaneSlot* slots[2] = {&slotA, &slotB};
+    const float* outs[2] = {a, b};
+    const bool enabled[2] = {(flags & 1u) != 0, (flags & 2u) != 0};
+    const bool mixEnabled[2] = {(mixFlags & 1u) != 0, (mixFlags & 2u) != 0};
+    float gain[2][2];
+    float wetPart[2][2];
+    for (int s = 0; s < 2; ++s)
+    {
+        if (movePan)
+            smoothedPan[s] += (slots[s]->params.pan - smoothedPan[s]) * 0.001f;
+        const float pan = smoothedPan[s];
+        gain[s][0] = pan > 0.5f ? 2.0f * (1.0f - pan) : 1.0f;
+        gain[s][1] = pan < 0.5f ? 2.0f * pan : 1.0f;
+        // A disabled slot contributes only its bypass tail.
+        const float dryGain = enabled[s] ? slots[s]->dry : 1.0f;
+        for (int c = 0; c < 2; ++c)
+            wetPart[s][c] = outs[s][c] - dryGain * in[c];
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float wA = gain[0][c] * wetPart[0][c];
+        const float wB = gain[1][c] * wetPart[1][c];
+        if (mixEnabled[0] && mixEnabled[1])
+            out[c] = (wA + wB) * 0.70710677f + (slotA.dry + slotB.dry) * 0.5f * in[c];
+        else if (mixEnabled[0])
+            out[c] = wA + slotA.dry * in[c] + wB;
+        else if (mixEnabled[1])
+            out[c] = wB + slotB.dry * in[c] + wA;
+        else
+            out[c] = in[c] + wA + wB;
+    }
+}
+
 void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 {
-    if (masterBypass)
+    if (!started)
+    {
+        FinishRamps();
+        started = true;
+    }
+
+    // A reversal halfway through a ramp turns back from where it is.
+    if (masterBypass != bypassNow)
+    {
+        bypassNow = masterBypass;
+        bypassFade = 1.0f - bypassFade;
+    }
+    if (bypassNow && bypassFade <= 0.0f)
     {
         outL = inL;
         outR = inR;
         return;
     }
 
-    if (routing == 1)
+    // One bad sample from outside must not stick in any filter or follower state.
+    const float in[2] = {FiniteOrSilence(inL), FiniteOrSilence(inR)};
+
+    if (routing != routingNow)
+    {
+        routingNow = routing;
+        routingFade = 1.0f - routingFade;
+    }
+    const std::uint32_t flags = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
+
+    float mixed[2];
+    if (routingNow == 1 && routingFade <= 0.0f)
     {
         float aL = 0.0f, aR = 0.0f;
-        slotA.Process(inL, inR, aL, aR);
-        slotB.Process(aL, aR, outL, outR);
+        slotA.Process(in[0], in[1], aL, aR);
+        slotB.Process(aL, aR, mixed[0], mixed[1]);
+        mixFlagsNow = flags;
+        mixFade = 0.0f;
     }
     else
     {
+        // Between the routings engine B's input and the output slide from one
+        // path to the other; both come from the same two slot outputs.
+        const float toSeries = routingFade <= 0.0f ? 0.0f : (routingNow == 1 ? 1.0f - routingFade : routingFade);
         float a[2] = {}, b[2] = {};
-        slotA.Process(inL, inR, a[0], a[1]);
-        slotB.Process(inL, inR, b[0], b[1]);
+        slotA.Process(in[0], in[1], a[0], a[1]);
+        if (toSeries > 0.0f)
+            slotB.Process(in[0] + (a[0] - in[0]) * toSeries, in[1] + (a[1] - in[1]) * toSeries, b[0], b[1]);
+        else
+            slotB.Process(in[0], in[1], b[0], b[1]);
 
-        const CorvaneSlot* slots[2] = {&slotA, &slotB};
-        const float* outs[2] = {a, b};
-        const float in[2] = {inL, inR};
-        float gain[2][2];
-        float wetPart[2][2];
-        for (int s = 0; s < 2; ++s)
+        // Turning an engine on or off changes the mix gains: glide from the old gains to the
+        // new ones (each slot's own output already hands over smoothly).
+        if (flags != mixFlagsNow)
         {
-            smoothedPan[s] += (slots[s]->params.pan - smoothedPan[s]) * 0.001f;
-            const float pan = smoothedPan[s];
-            gain[s][0] = pan > 0.5f ? 2.0f * (1.0f - pan) : 1.0f;
-            gain[s][1] = pan < 0.5f ? 2.0f * pan : 1.0f;
-            // A disabled slot contributes only its bypass tail.
-            const float dryGain = slots[s]->params.enable ? slots[s]->dry : 1.0f;
+            mixFlagsPrev = mixFlagsNow;
+            mixFlagsNow = flags;
+            mixFade = 1.0f;
+        }
+        ParallelMix(a, b, in, flags, flags, routingNow == 0, mixed);
+        if (mixFade > 0.0f)
+        {
+            float before[2];
+            ParallelMix(a, b, in, flags, mixFlagsPrev, false, before);
             for (int c = 0; c < 2; ++c)
-                wetPart[s][c] = outs[s][c] - dryGain * in[c];
+                mixed[c] += (before[c] - mixed[c]) * mixFade;
+            mixFade = std::max(0.0f, mixFade - rampStep);
         }
 
-        const bool enabledA = slotA.params.enable;
-        const bool enabledB = slotB.params.enable;
-        float mixed[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            const float wA = gain[0][c] * wetPart[0][c];
-            const float wB = gain[1][c] * wetPart[1][c];
-            if (enabledA && enabledB)
-                mixed[c] = (wA + wB) * 0.70710677f + (slotA.dry + slotB.dry) * 0.5f * in[c];
-            else if (enabledA)
-                mixed[c] = wA + slotA.dry * in[c] + wB;
-            else if (enabledB)
-                mixed[c] = wB + slotB.dry * in[c] + wA;
-            else
-                mixed[c] = in[c] + wA + wB;
-        }
-        outL = mixed[0];
-        outR = mixed[1];
+        if (toSeries > 0.0f)
+            for (int c = 0; c < 2; ++c)
+                mixed[c] += (b[c] - mixed[c]) * toSeries;
+        if (routingFade > 0.0f)
+            routingFade = std::max(0.0f, routingFade - rampStep);
     }
 
-    outL *= masterLevel;
-    outR *= masterLevel;
+    // The master level glides to a new value instead of stepping (a MIDI controller
+    // moves it in coarse steps).
+    if (masterLevel != levelTarget)
+    {
+        levelTarget = masterLevel;
+        const float samples = 1.0f / rampStep;
+        levelDelta = (levelTarget - levelNow) / samples;
+        levelSamplesLeft = static_cast<std::int32_t>(samples);
+    }
+    if (levelSamplesLeft > 0)
+    {
+        levelNow += levelDelta;
+        if (--levelSamplesLeft <= 0)
+            levelNow = levelTarget;
+    }
+    outL = mixed[0] * levelNow;
+    outR = mixed[1] * levelNow;
+
+    // Into or out of master bypass: cross-fade with the input; the slots keep
+    // running until the fade is over.
+    if (bypassFade > 0.0f)
+    {
+        const float w = bypassNow ? 1.0f - bypassFade : bypassFade;
+        outL += (in[0] - outL) * w;
+        outR += (in[1] - outR) * w;
+        bypassFade = std::max(0.0f, bypassFade - rampStep);
+    }
 }
 
 } // namespace corvane

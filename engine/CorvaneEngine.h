@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace corvane
@@ -63,13 +64,31 @@ private:
     Algo* Construct(int preset);
 };
 
+// A non-finite sample (NaN or infinity: all exponent bits set) becomes silence;
+// a finite one passes unchanged. A mask, not a branch, so normal audio pays nothing
+// for mispredictions.
+inline float FiniteOrSilence(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const std::uint32_t keep = (bits & 0x7f800000u) == 0x7f800000u ? 0u : 0xffffffffu;
+    bits &= keep;
+    std::memcpy(&x, &bits, sizeof bits);
+    return x;
+}
+
 // The whole audio path: two slots in parallel or series, balance, master level and bypass.
+// Routing, bypass, engine on/off and master level are written directly; each change
+// is taken over a few milliseconds so that it never steps the output.
 class CorvaneEngine
 {
 public:
     void Init(float sampleRate);
     void SetSpillover(bool on, float fadeMs, float tailMs);
     void Process(float inL, float inR, float& outL, float& outR);
+    // Ends every ramp at once: the output is then the settled one, as if each
+    // change had been taken in one sample.
+    void FinishRamps();
 
     float sampleRate = 48000.0f;
     std::int32_t routing = 0;
@@ -79,6 +98,27 @@ public:
     CorvaneSlot slotA;
     CorvaneSlot slotB;
     float smoothedPan[2] = {0.5f, 0.5f};
+
+    // Ramp state: each fade is the weight of the state being left, 1 -> 0.
+    float rampStep = 1.0f / 240.0f;
+    std::int32_t routingNow = 0;
+    float routingFade = 0.0f;
+    bool bypassNow = false;
+    float bypassFade = 0.0f;
+    std::uint32_t mixFlagsNow = 3; // bit 0: engine A on, bit 1: engine B on
+    std::uint32_t mixFlagsPrev = 3;
+    float mixFade = 0.0f;
+    float levelNow = 1.0f;
+    float levelTarget = 1.0f;
+    float levelDelta = 0.0f;
+    std::int32_t levelSamplesLeft = 0;
+    bool started = false; // settings written between Init and the first sample apply at once
+
+private:
+    // flags: which slots are on (how their outputs split into dry and wet);
+    // mixFlags: which mix gains to apply.
+    void ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
+        std::uint32_t mixFlags, bool movePan, float out[2]);
 };
 
 } // namespace corvane

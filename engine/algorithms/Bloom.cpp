@@ -1,5 +1,7 @@
 #include "Bloom.h"
 
+#include "../blocks/Oscillator.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -9,7 +11,6 @@ namespace
 {
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 
 // Nominal network line lengths (ms); mutually prime-ish so the modes spread.
@@ -29,18 +30,6 @@ constexpr float kSmoothSec[Bloom::kControls] = {0.04f, 0.08f, 0.08f, 0.05f, 0.02
 constexpr float kDefault[Bloom::kControls] = {0.7f, 0.05f, 0.65f, 0.65f, 0.4f, 1.0f, 0.0f, 0.45f, 0.8f};
 
 constexpr float kPredelayMaxSamples = 74488.0f;
-
-// Folded odd polynomial sine for phi in [0, 2*pi).
-float PolySin(float phi)
-{
-    float u = phi - kPi;
-    if (u > kHalfPi)
-        u = kPi - u;
-    else if (u < -kHalfPi)
-        u = -kPi - u;
-    const float q = u * u;
-    return -u * (0.9999966f + q * (-0.16664824f + q * (0.00830629f + q * (-0.00018363f))));
-}
 
 float WrapPhase(float phi)
 {
@@ -225,7 +214,7 @@ void Bloom::Process(float inL, float inR, float& outL, float& outR)
     for (int i = 0; i < kLines; ++i)
     {
         StepLfo(lineLfoPhase[i], lineLfoInc[i]);
-        o[i] = lines[i].read(kFdnMs[i] * 0.001f * sr + modDepth * PolySin(lineLfoPhase[i]));
+        o[i] = lines[i].read(kFdnMs[i] * 0.001f * sr + modDepth * KYXCore_DSP::FoldedSine(lineLfoPhase[i]));
         S += o[i];
     }
 
@@ -235,9 +224,9 @@ void Bloom::Process(float inL, float inR, float& outL, float& outR)
     for (int r = 0; r < kRotations; ++r)
     {
         StepLfo(rotLfoPhase[r], rotLfoInc[r]);
-        const float theta = rotAmplitude * PolySin(rotLfoPhase[r]);
-        cr[r] = PolySin(WrapPhase(theta + kHalfPi));
-        sn[r] = PolySin(WrapPhase(theta));
+        const float theta = rotAmplitude * KYXCore_DSP::FoldedSine(rotLfoPhase[r]);
+        cr[r] = KYXCore_DSP::FoldedSine(WrapPhase(theta + kHalfPi));
+        sn[r] = KYXCore_DSP::FoldedSine(WrapPhase(theta));
     }
 
     // Householder mix, then the 2x2 rotations on pairs.

@@ -58,6 +58,8 @@ struct Ring
 class Bloom
 {
 public:
+    static constexpr const char* kName = "Bloom";
+
     static constexpr int kPredelayCap = 74496;  // 1552 ms at 48 kHz
     static constexpr int kPreDiffCap = 23232;   // 484 ms at 48 kHz
     static constexpr int kDiffuserCap = 6976;   // 145.3 ms at 48 kHz

@@ -22,6 +22,8 @@ namespace fv1cathedral
 class Cathedral
 {
 public:
+    static constexpr const char* kName = "Cathedral";
+
     void Init(float sampleRate);
 
     void SetReverbTime(float x);

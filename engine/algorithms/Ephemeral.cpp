@@ -144,7 +144,8 @@ void Ephemeral::Process(float inL, float inR, float& outL, float& outR)
     const float l1 = lfo1.Process();
     const float l2 = lfo2.Process();
 
-    // First smear: two drifting taps per channel, read after the writes above.
+    // First smear: two drifting taps per channel, read after the writes above. The rings
+    // keep every drifting read position inside their memory, so no clamp here.
     const float sL = smearL1.readCubic(static_cast<float>(smearTapL[0]) + l1 * md)
         + smearL1.readCubic(static_cast<float>(smearTapL[1]) + l2 * md);
     smearL2.write(sL);

@@ -32,6 +32,8 @@ struct TrebleShelf
 class Ephemeral
 {
 public:
+    static constexpr const char* kName = "Ephemeral";
+
     float sampleRate = 48000.0f;
 
     fv1::OnePole hpInL{0.0f, 0.97928f};

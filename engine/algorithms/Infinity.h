@@ -20,6 +20,8 @@ namespace fv1infinity
 class Infinity
 {
 public:
+    static constexpr const char* kName = "Infinite";
+
     void Init(float sampleRate);
 
     void SetReverbTime(float x);

@@ -141,7 +141,8 @@ void Plate::Process(float inL, float inR, float& outL, float& outR)
     const float y2 = section2.Filter(section2.apB.process(section2.apA.process(u)));
     section2.ring.write(y2);
 
-    // Section 3: modulated tap into ring 2, subtracted from the left input, scaled.
+    // Section 3: modulated tap into ring 2, subtracted from the left input, scaled. The ring
+    // keeps the swinging read position inside its memory, so no clamp here.
     float q = static_cast<float>(tankTap[1]) + lfoL.Process() * depthSamples;
     u = g * (dL - section2.ring.readCubic(q));
     const float y3 = section3.Filter(section3.apB.process(section3.apA.process(u)));

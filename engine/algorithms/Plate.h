@@ -47,6 +47,8 @@ struct DampedSection
 class Plate
 {
 public:
+    static constexpr const char* kName = "Plate";
+
     float sampleRate = 48000.0f;
 
     fv1::DelayRing<32768> preL;

@@ -16,6 +16,8 @@ namespace fv1room
 class Room
 {
 public:
+    static constexpr const char* kName = "Room";
+
     float sampleRate = 48000.0f;
 
     fv1::DelayRing<32768> preL;

@@ -23,6 +23,8 @@ constexpr std::int32_t kDispLensR_fv1[kDispStages] = {6, 6, 6, 6, 7, 7, 7, 7, 7,
 class Spring
 {
 public:
+    static constexpr const char* kName = "Spring";
+
     float sampleRate = 48000.0f;
 
     // Loop half A.

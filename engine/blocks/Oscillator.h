@@ -6,6 +6,22 @@
 namespace KYXCore_DSP
 {
 
+// Sine of a phase in [0, 2*pi): the half-waves folded onto [-pi/2, pi/2] and an
+// odd polynomial there, error below 1e-6. Shared by the oscillator and the
+// algorithms that run their own phase accumulators.
+inline float FoldedSine(float phase)
+{
+    constexpr float kPi = 3.1415927f;
+    constexpr float kHalfPi = 1.5707964f;
+    float u = phase - kPi;
+    if (u > kHalfPi)
+        u = kPi - u;
+    else if (u < -kHalfPi)
+        u = -kPi - u;
+    const float u2 = u * u;
+    return -u * (((-0.00018363f * u2 + 0.00830629f) * u2 - 0.16664824f) * u2 + 0.9999966f);
+}
+
 // Low-frequency oscillator: a phase accumulator in radians with eight
 // waveforms. Plain data, so it is reset with its owner by byte copy.
 class Oscillator
@@ -72,7 +88,6 @@ inline float Oscillator::Process()
 {
     constexpr float kTwoPi = 6.2831855f;
     constexpr float kPi = 3.1415927f;
-    constexpr float kHalfPi = 1.5707964f;
 
     const float t = phase / kTwoPi;
     const float dt = phaseInc / kTwoPi;
@@ -80,18 +95,7 @@ inline float Oscillator::Process()
 
     switch (waveform)
     {
-        case Sine:
-        {
-            // Folded odd polynomial, error below 1e-6.
-            float u = phase - kPi;
-            if (u > kHalfPi)
-                u = kPi - u;
-            else if (u < -kHalfPi)
-                u = -kPi - u;
-            const float u2 = u * u;
-            out = -u * (((-0.00018363f * u2 + 0.00830629f) * u2 - 0.16664824f) * u2 + 0.9999966f);
-            break;
-        }
+        case Sine: out = FoldedSine(phase); break;
         case Triangle: out = 2.0f * (std::fabs(2.0f * t - 1.0f) - 0.5f); break;
         case FallingRamp: out = 1.0f - 2.0f * t; break;
         case RisingRamp: out = 2.0f * t - 1.0f; break;

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 namespace
@@ -33,80 +32,7 @@ std::unique_ptr<Cathedral> MakeSettledWet(float rate, float reverbTime, float da
     return algo;
 }
 
-// Byte layout of the members in declaration order: DelayRing {u64 index, f32[N]},
-// AllpassStage {f32[S], i32 pos, i32 len, f32 coef}, two-float filters and
-// smoothers, the eight-field oscillator, then plain f32 and i32 arrays.
-struct Layout
-{
-    std::size_t end = 0;
-    std::size_t align = 1;
-    std::size_t Add(std::size_t size, std::size_t alignment)
-    {
-        const std::size_t at = (end + alignment - 1) / alignment * alignment;
-        end = at + size;
-        align = alignment > align ? alignment : align;
-        return at;
-    }
-    std::size_t Ring(std::size_t n) { return Add(8 + 4 * n, 8); }
-    std::size_t Allpass(std::size_t s) { return Add(4 * s + 12, 4); }
-    std::size_t Floats(std::size_t n) { return Add(4 * n, 4); }
-    std::size_t Oscillator() { return Add(4 + 7 * 4, 4); } // uint8 padded to the first f32
-    std::size_t Total() const { return (end + align - 1) / align * align; }
-};
-
-TEST(Cathedral, LayoutFollowsTheMemberTable)
-{
-    static_assert(std::is_trivially_copyable_v<Cathedral>);
-    static_assert(std::is_standard_layout_v<Cathedral>);
-    Layout m;
-    EXPECT_EQ(offsetof(Cathedral, sampleRate), m.Floats(1));
-    EXPECT_EQ(offsetof(Cathedral, preL), m.Ring(32768));
-    EXPECT_EQ(offsetof(Cathedral, preR), m.Ring(32768));
-    EXPECT_EQ(offsetof(Cathedral, difL1), m.Allpass(2048));
-    EXPECT_EQ(offsetof(Cathedral, difL2), m.Allpass(4096));
-    EXPECT_EQ(offsetof(Cathedral, difL3), m.Allpass(8192));
-    EXPECT_EQ(offsetof(Cathedral, difL4), m.Allpass(8192));
-    EXPECT_EQ(offsetof(Cathedral, difR1), m.Allpass(2048));
-    EXPECT_EQ(offsetof(Cathedral, difR2), m.Allpass(4096));
-    EXPECT_EQ(offsetof(Cathedral, difR3), m.Allpass(8192));
-    EXPECT_EQ(offsetof(Cathedral, difR4), m.Allpass(8192));
-    EXPECT_EQ(offsetof(Cathedral, earlyApL1), m.Allpass(2048));
-    EXPECT_EQ(offsetof(Cathedral, earlyApL2), m.Allpass(4096));
-    EXPECT_EQ(offsetof(Cathedral, earlyLpL), m.Floats(2));
-    EXPECT_EQ(offsetof(Cathedral, earlyL1), m.Ring(8192));
-    EXPECT_EQ(offsetof(Cathedral, earlyL2), m.Ring(16384));
-    EXPECT_EQ(offsetof(Cathedral, earlyL3), m.Ring(32768));
-    EXPECT_EQ(offsetof(Cathedral, earlyApR1), m.Allpass(2048));
-    EXPECT_EQ(offsetof(Cathedral, earlyApR2), m.Allpass(4096));
-    EXPECT_EQ(offsetof(Cathedral, earlyLpR), m.Floats(2));
-    EXPECT_EQ(offsetof(Cathedral, earlyR1), m.Ring(8192));
-    EXPECT_EQ(offsetof(Cathedral, earlyR2), m.Ring(16384));
-    EXPECT_EQ(offsetof(Cathedral, earlyR3), m.Ring(32768));
-    EXPECT_EQ(offsetof(Cathedral, tankApL1), m.Allpass(8192));
-    EXPECT_EQ(offsetof(Cathedral, tankApL2), m.Allpass(16384));
-    EXPECT_EQ(offsetof(Cathedral, modL), m.Ring(16384));
-    EXPECT_EQ(offsetof(Cathedral, hpL), m.Floats(2));
-    EXPECT_EQ(offsetof(Cathedral, dampL), m.Floats(2));
-    EXPECT_EQ(offsetof(Cathedral, tankOutL), m.Ring(32768));
-    EXPECT_EQ(offsetof(Cathedral, tankApR1), m.Allpass(8192));
-    EXPECT_EQ(offsetof(Cathedral, tankApR2), m.Allpass(16384));
-    EXPECT_EQ(offsetof(Cathedral, modR), m.Ring(16384));
-    EXPECT_EQ(offsetof(Cathedral, hpR), m.Floats(2));
-    EXPECT_EQ(offsetof(Cathedral, dampR), m.Floats(2));
-    EXPECT_EQ(offsetof(Cathedral, tankOutR), m.Ring(32768));
-    EXPECT_EQ(offsetof(Cathedral, lfoL), m.Oscillator());
-    EXPECT_EQ(offsetof(Cathedral, lfoR), m.Oscillator());
-    EXPECT_EQ(offsetof(Cathedral, controls), m.Floats(21)); // seven {coefficient, value}, seven targets
-    EXPECT_EQ(offsetof(Cathedral, modBase), m.Floats(2));
-    EXPECT_EQ(offsetof(Cathedral, crossTap), m.Floats(2));
-    EXPECT_EQ(offsetof(Cathedral, earlyTap), m.Floats(2));
-    EXPECT_EQ(offsetof(Cathedral, outTapL), m.Floats(4));
-    EXPECT_EQ(offsetof(Cathedral, outTapR), m.Floats(4));
-    EXPECT_EQ(sizeof(Cathedral), m.Total());
-    EXPECT_EQ(sizeof(Cathedral), 1540648u); // the same number, spelled out
-}
-
-TEST(Cathedral, LengthsAtTheSpecRates)
+TEST(Cathedral, LengthsAtSeveralRates)
 {
     auto a = Make<Cathedral>(44100.0f);
     EXPECT_EQ(a->difL1.len, 300);

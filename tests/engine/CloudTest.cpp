@@ -174,29 +174,4 @@ TEST(Cloud, LoopGainsGlideAtTheSameSpeedAtEveryRate)
     EXPECT_GT(a48->gainTarget[0], 0.9f);
 }
 
-// The eight modulated allpasses are the only time-varying parts: with zero
-// depth an impulse sounds the same whenever it arrives.
-TEST(Cloud, WithoutModulationTheResponseIsTimeInvariant)
-{
-    auto maxDifference = [](float depth) {
-        auto early = Make<Cloud>(48000.0f);
-        auto late = Make<Cloud>(48000.0f);
-        for (auto* algo : {early.get(), late.get()})
-        {
-            algo->SetLfoRate(1.0f);
-            algo->SetLfoDepth(depth);
-        }
-        RunSilence(*early, 200000);
-        RunSilence(*late, 200000 + 12345);
-        const auto a = Impulse(*early, 1.0f, -0.5f, 48000);
-        const auto b = Impulse(*late, 1.0f, -0.5f, 48000);
-        float worst = 0.0f;
-        for (std::size_t i = 0; i < a.l.size(); ++i)
-            worst = std::fmax(worst, std::fmax(std::fabs(a.l[i] - b.l[i]), std::fabs(a.r[i] - b.r[i])));
-        return worst;
-    };
-    EXPECT_EQ(maxDifference(0.0f), 0.0f);
-    EXPECT_GT(maxDifference(1.0f), 1e-3f);
-}
-
 } // namespace

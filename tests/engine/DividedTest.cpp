@@ -70,33 +70,6 @@ TEST(Divided, SecondaryTapsFadeWithTheDecay)
     }
 }
 
-// Tail energy between 1 and 1.5 s against the first 0.25 s, wet only.
-double TailRatio(float reverbTime, std::vector<float>* crossOut)
-{
-    auto algo = Make<Divided>(48000.0f);
-    algo->SetDryLevel(0.0f);
-    algo->SetWetLevel(1.0f);
-    algo->SetReverbTime(reverbTime);
-    RunSilence(*algo, 48000);
-    const auto out = Impulse(*algo, 1.0f, 0.0f, 72000);
-    *crossOut = out.r;
-    return Energy(out.l, 48000, 72000) / Energy(out.l, 0, 12000);
-}
-
-TEST(Divided, DecayZeroStopsTheRecirculation)
-{
-    std::vector<float> crossOpen, crossClosed;
-    const double open = TailRatio(1.0f, &crossOpen);
-    const double closed = TailRatio(0.0f, &crossClosed);
-    EXPECT_GT(open, 1e-2);
-    // Without feedback only the long tank allpasses still ring (about 3e-6).
-    EXPECT_LT(closed, 3e-5);
-    // The halves only meet through the decay: at 0 the left input never
-    // reaches the right output.
-    EXPECT_GT(Energy(crossOpen, 0, crossOpen.size()), 1e-2);
-    EXPECT_LT(Energy(crossClosed, 0, crossClosed.size()), 1e-30);
-}
-
 // With a constant input of 1 and decay 0 the tank dies out and every early
 // ring settles at 1 (allpasses and low-passes pass DC unchanged), so the wet
 // output is tg × (sum of main early weights) + 0.998 × (sum of secondary

@@ -51,26 +51,6 @@ struct EngineFixture : ::testing::Test
     }
 };
 
-TEST_F(EngineFixture, MasterBypassIsExactAndFreezesTheSlots)
-{
-    Init();
-    Run(1000, 0.3f, 0.3f);
-    engine->masterBypass = true;
-    engine->masterLevel = 0.25f;
-    const float gateEnv = engine->slotA.presetManager.gateEnv;
-    const auto writeIndex = engine->slotB.presetManager.captureL->w;
-    for (int i = 0; i < 500; ++i)
-    {
-        const float inL = std::sin(0.1f * i), inR = -0.7f * std::cos(0.03f * i);
-        float l, r;
-        engine->Process(inL, inR, l, r);
-        ASSERT_EQ(l, inL);
-        ASSERT_EQ(r, inR);
-    }
-    EXPECT_EQ(engine->slotA.presetManager.gateEnv, gateEnv);
-    EXPECT_EQ(engine->slotB.presetManager.captureL->w, writeIndex);
-}
-
 TEST_F(EngineFixture, ParallelDryOnlyIsUnityTimesMasterLevel)
 {
     Init();
@@ -315,15 +295,19 @@ TEST_F(EngineFixture, DisablingWithoutTailResetsTheAlgorithm)
     EXPECT_EQ(pm.switchGain, 0.0f); // fades back in from silence
 }
 
-TEST(EngineSizes, SnapshotIsTheSumOfTheObjects)
-{
+// The snapshot holds every algorithm object once, back to back.
+static_assert(presets::kSnapshotBytes == [] {
     std::size_t sum = 0;
     for (auto b : presets::kStateBytes)
         sum += b;
-    EXPECT_EQ(presets::kSnapshotBytes, sum);
+    return sum;
+}());
+
+TEST(EngineSizes, InitSizesTheSnapshotOnceAndKeepsItsBuffers)
+{
     auto slot = std::make_unique<corvane::CorvaneSlot>();
     slot->Init(kRate);
-    EXPECT_EQ(slot->presetManager.pristine.size(), sum);
+    EXPECT_EQ(slot->presetManager.pristine.size(), presets::kSnapshotBytes);
     // A second Init keeps the buffers it already has.
     const auto* capture = slot->presetManager.captureL.get();
     slot->Init(44100.0f);

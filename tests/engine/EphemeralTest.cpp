@@ -134,31 +134,15 @@ std::unique_ptr<Ephemeral> MakeSettledWet(float reverbTime, float damping, float
     return algo;
 }
 
-TEST(Ephemeral, DecayControlsTheTail)
+// The input tone control: dark at 0, bright at 1, over the whole response.
+TEST(Ephemeral, ToneShapesTheBrightness)
 {
-    // Tail energy between 1.5 and 2 s against the first 0.5 s.
-    auto tailRatio = [](float reverbTime) {
-        auto algo = MakeSettledWet(reverbTime, 0.3f, 0.5f);
-        const auto out = Impulse(*algo, 1.0f, 1.0f, 96000);
-        return Energy(out.l, 72000, 96000) / Energy(out.l, 0, 24000);
-    };
-    const double longTail = tailRatio(1.0f);
-    const double shortTail = tailRatio(0.0f);
-    EXPECT_GT(longTail, 0.1);
-    EXPECT_LT(shortTail, 1e-6);
-}
-
-TEST(Ephemeral, DampingAndToneShapeTheBrightness)
-{
-    auto brightness = [](float damping, float tone, std::size_t from, std::size_t to) {
-        auto algo = MakeSettledWet(0.8f, damping, tone);
+    auto brightness = [](float tone) {
+        auto algo = MakeSettledWet(0.8f, 0.3f, tone);
         const auto out = Impulse(*algo, 1.0f, 1.0f, 48000);
-        return Brightness(out.l, from, to);
+        return Brightness(out.l, 0, 48000);
     };
-    // Damping acts in the network: compare the late tail.
-    EXPECT_LT(brightness(1.0f, 0.5f, 12000, 48000), 0.5 * brightness(0.0f, 0.5f, 12000, 48000));
-    // Input tone: dark at 0, bright at 1, over the whole response.
-    EXPECT_LT(brightness(0.3f, 0.0f, 0, 48000), 0.5 * brightness(0.3f, 1.0f, 0, 48000));
+    EXPECT_LT(brightness(0.0f), 0.5 * brightness(1.0f));
 }
 
 // The level control pins its gain at 8 while the raw wet level stays below

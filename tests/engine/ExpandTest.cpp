@@ -227,27 +227,6 @@ TEST(Expand, OnsetsRestartTheSwell)
     EXPECT_LT(tone[0], 10 * ms);
 }
 
-TEST(Expand, DecayZeroStopsTheCrossFeed)
-{
-    auto render = [](float decay) {
-        auto algo = Make<Expand>(48000.0f);
-        algo->SetReverbTime(decay);
-        algo->SetDryLevel(0.0f);
-        RunSilence(*algo, 48000);
-        return Impulse(*algo, 0.01f, 0.0f, 144000);
-    };
-    const Response longTail = render(1.0f);
-    const Response shortTail = render(0.0f);
-    const double longRatio = Energy(longTail.l, 96000, 144000) / Energy(longTail.l, 0, 24000);
-    const double shortRatio = Energy(shortTail.l, 96000, 144000) / Energy(shortTail.l, 0, 24000);
-    EXPECT_GT(longRatio, 1e-2);
-    EXPECT_LT(shortRatio, 1e-12);
-    // The left input reaches the right loop only through the tank cross-feed
-    // (the smoothed decay only approaches 0, hence a bound rather than 0).
-    EXPECT_GT(Energy(longTail.r, 0, 144000), 1e-6);
-    EXPECT_LT(Energy(shortTail.r, 0, 144000), 1e-30);
-}
-
 // Decay 1, shimmer 1, damping 0 is the most regenerative setting: the shimmer
 // feedback makes the tail swell for a while, but every pass drops the pitch
 // until the loop high-passes take it, so the tail stays finite and dies.

@@ -184,51 +184,19 @@ TEST(Modulation, WanderSwingsGraduallyAndInAntiphase)
 // input enters at 0.998; decay 1 loops at 0.98828 / 0.98993 with the input at
 // 0.748. The first right-output sample from a left impulse (tankDelayL tap)
 // scales with the input gain alone.
-TEST(Modulation, DecayZeroStopsTheRecirculation)
+TEST(Modulation, DecaySetsTheInputGainOfTheTank)
 {
-    struct Result { float firstCross; double early, late; };
-    auto render = [](float decay) {
+    auto firstCross = [](float decay) {
         auto algo = Make<Modulation>(48000.0f);
         algo->SetDryLevel(0.0f);
         algo->SetWetLevel(1.0f);
         algo->SetReverbTime(decay);
         RunSilence(*algo, 48000);
-        const auto out = Impulse(*algo, 1.0f, 0.0f, 4 * 48000);
-        return Result{out.r[479 + 3404 - 1], Energy(out.l, 0, 24000) + Energy(out.r, 0, 24000),
-            Energy(out.l, 3 * 48000, 4 * 48000) + Energy(out.r, 3 * 48000, 4 * 48000)};
+        return Impulse(*algo, 1.0f, 0.0f, 479 + 3404).r[479 + 3404 - 1];
     };
-    const Result open = render(1.0f);
-    const Result closed = render(0.0f);
-    ASSERT_NE(closed.firstCross, 0.0f);
-    EXPECT_NEAR(open.firstCross / closed.firstCross, 0.748 / 0.998, 1e-5);
-    EXPECT_GT(open.late, 1e-3 * open.early);
-    EXPECT_LT(closed.late, 1e-15 * closed.early);
-}
-
-// With wander and mod depth at 0 nothing in the signal path moves: an impulse
-// sounds the same whenever it arrives. Either control alone makes it move.
-TEST(Modulation, WithoutModulationTheResponseIsTimeInvariant)
-{
-    auto maxDifference = [](float wander, float depth) {
-        auto early = Make<Modulation>(48000.0f);
-        auto late = Make<Modulation>(48000.0f);
-        for (auto* algo : {early.get(), late.get()})
-        {
-            algo->SetLfoRate(wander);
-            algo->SetLfoDepth(depth);
-        }
-        RunSilence(*early, 250000);
-        RunSilence(*late, 250000 + 12345);
-        const auto a = Impulse(*early, 1.0f, -0.5f, 48000);
-        const auto b = Impulse(*late, 1.0f, -0.5f, 48000);
-        float worst = 0.0f;
-        for (std::size_t i = 0; i < a.l.size(); ++i)
-            worst = std::fmax(worst, std::fmax(std::fabs(a.l[i] - b.l[i]), std::fabs(a.r[i] - b.r[i])));
-        return worst;
-    };
-    EXPECT_EQ(maxDifference(0.0f, 0.0f), 0.0f);
-    EXPECT_GT(maxDifference(0.0f, 1.0f), 1e-3f);
-    EXPECT_GT(maxDifference(1.0f, 0.0f), 1e-3f);
+    const float closed = firstCross(0.0f);
+    ASSERT_NE(closed, 0.0f);
+    EXPECT_NEAR(firstCross(1.0f) / closed, 0.748 / 0.998, 1e-5);
 }
 
 } // namespace

@@ -139,7 +139,10 @@ TEST(OctaveMath, FastInverseSquareRoot)
     EXPECT_GT(worst, 1.5e-3); // it is the one-step approximation, not an exact root
 }
 
-TEST(BandShifter, DesignIsTheRotatedLowPassAndClearsState)
+// Each band is a one-sided band-pass: unity at its centre, -3 dB at centre +-
+// half the bandwidth, and the mirror frequency below zero shut out, so the
+// phasor it yields turns one way only. SetCoeffs also clears the band's state.
+TEST(BandShifter, PassesItsBandOnOneSideAndClearsState)
 {
     struct Row { float fc, rate, bw; };
     for (const Row& r : {Row{60.0f, 8000.0f, 8.9f}, Row{1685.0f, 7350.0f, 80.0f}, Row{440.0f, 32000.0f, 25.0f}})
@@ -153,22 +156,20 @@ TEST(BandShifter, DesignIsTheRotatedLowPassAndClearsState)
         b.sign = -1.0f;
         b.SetCoeffs(r.fc, r.rate, r.bw);
 
-        const double w = 2.0 * kPi * r.fc / r.rate;
-        const double w0 = kPi * r.bw / r.rate;
-        const double alpha = std::sin(w0) / std::sqrt(2.0);
-        const double a0 = 1.0 + alpha;
-        const double pb0 = (1.0 - std::cos(w0)) / 2.0 / a0;
-        const double pa1 = -2.0 * std::cos(w0) / a0;
-        const double pa2 = (1.0 - alpha) / a0;
-        EXPECT_EQ(b.b0, static_cast<float>(pb0));
-        EXPECT_FLOAT_EQ(b.b1.re, static_cast<float>(2.0 * pb0 * std::cos(w)));
-        EXPECT_FLOAT_EQ(b.b1.im, static_cast<float>(2.0 * pb0 * std::sin(w)));
-        EXPECT_FLOAT_EQ(b.b2.re, static_cast<float>(pb0 * std::cos(2.0 * w)));
-        EXPECT_FLOAT_EQ(b.b2.im, static_cast<float>(pb0 * std::sin(2.0 * w)));
-        EXPECT_FLOAT_EQ(b.a1.re, static_cast<float>(pa1 * std::cos(w)));
-        EXPECT_FLOAT_EQ(b.a1.im, static_cast<float>(pa1 * std::sin(w)));
-        EXPECT_FLOAT_EQ(b.a2.re, static_cast<float>(pa2 * std::cos(2.0 * w)));
-        EXPECT_FLOAT_EQ(b.a2.im, static_cast<float>(pa2 * std::sin(2.0 * w)));
+        auto gain = [&](double hz) {
+            using C = std::complex<double>;
+            const C z1 = std::polar(1.0, -2.0 * kPi * hz / r.rate);
+            auto c = [](const tarnoctave::Complex& v) { return C(v.re, v.im); };
+            const C num = C(b.b0) + c(b.b1) * z1 + c(b.b2) * z1 * z1;
+            const C den = 1.0 + c(b.a1) * z1 + c(b.a2) * z1 * z1;
+            return std::abs(num / den);
+        };
+        // Within 0.1 dB: float coefficients of the narrowest bands round a little.
+        EXPECT_NEAR(gain(r.fc), 1.0, 0.012) << r.fc;
+        EXPECT_NEAR(gain(r.fc - 0.5 * r.bw), std::sqrt(0.5), 0.008) << r.fc;
+        EXPECT_NEAR(gain(r.fc + 0.5 * r.bw), std::sqrt(0.5), 0.008) << r.fc;
+        EXPECT_LT(gain(r.fc + 4.0 * r.bw), 0.02) << r.fc;
+        EXPECT_LT(gain(-r.fc), 0.02) << r.fc;
 
         for (float v : {b.s1.re, b.s1.im, b.s2.re, b.s2.im, b.y.re, b.y.im, b.up, b.down.re, b.down.im})
             EXPECT_EQ(v, 0.0f);

@@ -125,18 +125,11 @@ Render RenderLeft(float decay, float spiral, float trebleCut, float damping, int
     return r;
 }
 
-TEST(Spiral, DecayZeroStopsTheTankRecirculation)
+// The shared decay property checks the left input; the right input likewise
+// reaches the left output only through the tank cross-feed.
+TEST(Spiral, DecayZeroKeepsTheRightInputOffTheLeftOutput)
 {
-    const Render longTail = RenderLeft(1.0f, 0.45f, 0.2f, 0.0f, 96000);
-    const Render shortTail = RenderLeft(0.0f, 0.45f, 0.2f, 0.0f, 96000);
-    const double longRatio = Energy(longTail.out.l, 72000, 96000) / Energy(longTail.out.l, 0, 24000);
-    const double shortRatio = Energy(shortTail.out.l, 72000, 96000) / Energy(shortTail.out.l, 0, 24000);
-    EXPECT_GT(longRatio, 1e-3);
-    EXPECT_LT(shortRatio, 1e-9);
-    // Without the cross-feed the left input never reaches the right output
-    // (the smoothed decay only approaches 0, hence a bound rather than 0).
-    EXPECT_GT(Energy(longTail.out.r, 0, 96000), 1e-2);
-    EXPECT_LT(Energy(shortTail.out.r, 0, 96000), 1e-30);
+    EXPECT_GT(Energy(RenderLeft(1.0f, 0.45f, 0.2f, 0.0f, 24000, true).out.l, 0, 24000), 1e-2);
     EXPECT_LT(Energy(RenderLeft(0.0f, 0.45f, 0.2f, 0.0f, 24000, true).out.l, 0, 24000), 1e-30);
 }
 

@@ -69,63 +69,22 @@ TEST(Spring, FirstArrivalOnEveryInputOutputPair)
     }
 }
 
-TEST(Spring, DecayControlsTheTail)
-{
-    std::vector<float> tails[2];
-    for (int i = 0; i < 2; ++i)
-    {
-        auto s = Make<Spring>(48000.0f);
-        s->SetReverbTime(static_cast<float>(i));
-        RunSilence(*s, 4800);
-        tails[i] = Impulse(*s, 1.0f, 0.0f, 48000).l;
-    }
-    // Loop gain 0.5 against 0.95: half a second later the long setting is far
-    // louder (the loop allpasses stretch some round trips to many times the ring length).
-    const double shortTail = Energy(tails[0], 24000, 48000);
-    const double longTail = Energy(tails[1], 24000, 48000);
-    EXPECT_GT(shortTail, 0.0);
-    EXPECT_GT(longTail, 100.0 * shortTail);
-}
-
-TEST(Spring, DampingDarkensTheTail)
-{
-    double brightness[2];
-    for (int i = 0; i < 2; ++i)
-    {
-        auto s = Make<Spring>(48000.0f);
-        s->SetReverbTime(1.0f);
-        s->SetDamping(static_cast<float>(i));
-        RunSilence(*s, 4800);
-        const Response out = Impulse(*s, 0.0f, 1.0f, 48000);
-        brightness[i] = Brightness(out.l, 1, out.l.size());
-    }
-    EXPECT_LT(brightness[1], 0.5 * brightness[0]);
-}
-
-// The wobble is the only time-varying part: without it the response cannot
-// depend on when the impulse arrives; with full depth it swings the wet
-// level by +-15 %.
+// Full wobble depth swings the wet level by +-15 %.
 TEST(Spring, WobbleDepth)
 {
     const int settle = 48000; // lets the depth glide to exactly no wobble
-    const int shift = 1111;
     const int length = 2 * 48000;
-    auto render = [&](float depth, int delay) {
+    auto render = [&](float depth) {
         auto s = Make<Spring>(48000.0f);
         s->SetLfoRate(1.0f);
         s->SetLfoDepth(depth);
         s->SetReverbTime(1.0f);
-        RunSilence(*s, settle + delay);
+        RunSilence(*s, settle);
         return Impulse(*s, 1.0f, 0.0f, length);
     };
 
-    const Response still = render(0.0f, 0);
-    const Response stillLater = render(0.0f, shift);
-    EXPECT_EQ(still.l, stillLater.l);
-    EXPECT_EQ(still.r, stillLater.r);
-
-    const Response wobbling = render(1.0f, 0);
-    EXPECT_NE(wobbling.r, render(1.0f, shift).r);
+    const Response still = render(0.0f);
+    const Response wobbling = render(1.0f);
 
     // Same loop, only the output gain differs: the ratio is the wobble gain.
     float lo = 2.0f, hi = 0.0f;

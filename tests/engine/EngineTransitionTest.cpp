@@ -1,0 +1,214 @@
+// What the engine does at a change or a bad input sample: no step in the output
+// when something switches, nothing non-finite that sticks.
+#include "CorvaneEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr float kRate = 48000.0f;
+constexpr int kBlock = 128;
+
+using corvane::CorvaneEngine;
+
+float Tone(long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / kRate)); }
+
+struct Action
+{
+    const char* name;
+    std::function<void(CorvaneEngine&)> setup;
+    std::function<void(CorvaneEngine&)> act;
+};
+
+void SetSlot(corvane::CorvaneSlot& slot, const std::function<void(corvane::SlotParams&)>& change)
+{
+    auto p = slot.params;
+    change(p);
+    slot.UpdateParams(p);
+}
+
+std::unique_ptr<CorvaneEngine> MakeEngine(const Action& action)
+{
+    auto e = std::make_unique<CorvaneEngine>();
+    e->Init(kRate);
+    corvane::SlotParams a, b;
+    b.algo = 3;
+    // Loud wet, quiet dry: a wet jump is not hidden under the dry tone.
+    a.wet = b.wet = 1.0f;
+    a.dry = b.dry = 0.5f;
+    e->slotA.UpdateParams(a);
+    e->slotB.UpdateParams(b);
+    action.setup(*e);
+    return e;
+}
+
+// Each action, taken at a block start on a steady 440 Hz tone (spillover on, the
+// default). The tone is at a third of its period there, so a jump in any gain shows.
+const std::vector<Action>& Actions()
+{
+    static const std::vector<Action> actions = {
+        {"algorithm change with spillover", [](CorvaneEngine&) {},
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.algo = 5; }); }},
+        {"engine off in parallel", [](CorvaneEngine&) {},
+            [](CorvaneEngine& e) { SetSlot(e.slotB, [](auto& p) { p.enable = false; }); }},
+        {"engine on in parallel", [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = true; }); }},
+        {"parallel to series", [](CorvaneEngine&) {}, [](CorvaneEngine& e) { e.routing = 1; }},
+        {"series to parallel", [](CorvaneEngine& e) { e.routing = 1; }, [](CorvaneEngine& e) { e.routing = 0; }},
+        {"master bypass on", [](CorvaneEngine&) {}, [](CorvaneEngine& e) { e.masterBypass = true; }},
+        {"master bypass off", [](CorvaneEngine& e) { e.masterBypass = true; },
+            [](CorvaneEngine& e) { e.masterBypass = false; }},
+        {"master level step", [](CorvaneEngine&) {}, [](CorvaneEngine& e) { e.masterLevel = 0.5f; }},
+    };
+    return actions;
+}
+
+// The largest sample-to-sample step may not exceed twice the largest step of the
+// steady sound on either side of the change; once the ramps are over, the output
+// is exactly that of a twin engine that took the same change in one sample.
+TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
+{
+    const int actionBlock = 452;
+    const int blocks = 600;
+    const int settledAfter = 4 * kBlock; // longer than every ramp
+    for (const Action& action : Actions())
+    {
+        auto engine = MakeEngine(action);
+        auto twin = MakeEngine(action);
+        float prev = 0.0f, steadyBefore = 0.0f, steadyAfter = 0.0f, atChange = 0.0f;
+        long n = 0;
+        long firstDifference = -1;
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == actionBlock)
+            {
+                action.act(*engine);
+                action.act(*twin);
+                twin->FinishRamps();
+            }
+            for (int i = 0; i < kBlock; ++i, ++n)
+            {
+                const float x = Tone(n);
+                float l, r, tl, tr;
+                engine->Process(x, x, l, r);
+                twin->Process(x, x, tl, tr);
+                const float step = std::fabs(l - prev);
+                prev = l;
+                if (b >= actionBlock - 150 && b < actionBlock)
+                    steadyBefore = std::fmax(steadyBefore, step);
+                else if (b >= actionBlock && b < actionBlock + 50)
+                    atChange = std::fmax(atChange, step);
+                else if (b >= blocks - 50)
+                    steadyAfter = std::fmax(steadyAfter, step);
+                if (b >= actionBlock && n >= static_cast<long>(actionBlock) * kBlock + settledAfter
+                    && (l != tl || r != tr) && firstDifference < 0)
+                    firstDifference = n;
+            }
+        }
+        EXPECT_LE(atChange, 2.0f * std::fmax(steadyBefore, steadyAfter)) << action.name;
+        // A routing ramp feeds engine B a blend of both paths, so its reverb state
+        // differs from the twin's for good; the path itself is settled.
+        const bool routing = action.name == std::string("parallel to series") || action.name == std::string("series to parallel");
+        if (routing)
+        {
+            EXPECT_EQ(engine->routingNow, engine->routing) << action.name;
+            EXPECT_EQ(engine->routingFade, 0.0f) << action.name;
+        }
+        else
+        {
+            EXPECT_EQ(firstDifference, -1) << action.name;
+        }
+    }
+}
+
+// Bypass is the input exactly once its fade is over, and the slots stand still.
+TEST(EngineTransitions, MasterBypassSettlesOnTheInputExactly)
+{
+    auto engine = std::make_unique<CorvaneEngine>();
+    engine->Init(kRate);
+    long n = 0;
+    for (; n < 48000; ++n)
+    {
+        float l, r;
+        engine->Process(Tone(n), Tone(n), l, r);
+    }
+    engine->masterBypass = true;
+    engine->masterLevel = 0.25f; // not heard in bypass
+    for (int i = 0; i < 256; ++i, ++n) // the 5 ms fade
+    {
+        float l, r;
+        engine->Process(Tone(n), Tone(n), l, r);
+    }
+    const float gateEnv = engine->slotA.presetManager.gateEnv;
+    const auto writeIndex = engine->slotB.presetManager.captureL->w;
+    const float bad = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 500; ++i, ++n)
+    {
+        const float inL = i == 7 ? bad : Tone(n), inR = -0.7f * Tone(n + 50);
+        float l, r;
+        engine->Process(inL, inR, l, r);
+        ASSERT_TRUE(std::memcmp(&l, &inL, sizeof l) == 0) << i;
+        ASSERT_EQ(r, inR) << i;
+    }
+    EXPECT_EQ(engine->slotA.presetManager.gateEnv, gateEnv);
+    EXPECT_EQ(engine->slotB.presetManager.captureL->w, writeIndex);
+}
+
+// A NaN, a +inf and a -inf in one block enter as silence: every output sample stays
+// finite, at the defaults and with every algorithm, octave off and on.
+TEST(EngineTransitions, NonFiniteInputSamplesEnterAsSilence)
+{
+    const float bad[3] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()};
+    for (int algo = -1; algo < 13; ++algo)
+        for (bool octave : {false, true})
+        {
+            if (algo < 0 && octave)
+                continue;
+            auto engine = std::make_unique<CorvaneEngine>();
+            engine->Init(kRate);
+            if (algo >= 0) // -1: the defaults as they are
+            {
+                corvane::SlotParams p;
+                p.algo = algo;
+                p.oct_enable = octave;
+                engine->slotA.UpdateParams(p);
+                engine->slotB.UpdateParams(p);
+            }
+            int nonFinite = 0;
+            for (long n = 0; n < 24000; ++n)
+            {
+                float inL = Tone(n), inR = Tone(n);
+                if (n == 4800 + 10)
+                    inL = bad[0];
+                if (n == 4800 + 20)
+                    inR = bad[1];
+                if (n == 4800 + 30)
+                    inL = inR = bad[2];
+                float l, r;
+                engine->Process(inL, inR, l, r);
+                nonFinite += !std::isfinite(l) || !std::isfinite(r);
+            }
+            EXPECT_EQ(nonFinite, 0) << "algorithm " << algo << (octave ? " with octave" : "");
+        }
+}
+
+TEST(EngineTransitions, FiniteOrSilenceKeepsEveryFiniteValue)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : {0.0f, -0.0f, 1.0f, -3.0e38f, 1e-45f, std::numeric_limits<float>::max()})
+        EXPECT_EQ(corvane::FiniteOrSilence(x), x);
+    for (float x : {inf, -inf, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(corvane::FiniteOrSilence(x), 0.0f);
+}
+
+} // namespace
