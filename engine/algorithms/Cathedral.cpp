@@ -146,11 +146,6 @@ void Cathedral::SetLfoDepth(float x)
     controls.target[Ctl::kLfoDepth] = kLfoMaxDepthMs * (c * c);
 }
 
-void Cathedral::SetWetLevel(float x) { controls.SetWet(x); }
-void Cathedral::SetDryLevel(float x) { controls.SetDry(x); }
-void Cathedral::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
-void Cathedral::SetDamping(float x) { controls.SetDamping(x); }
-
 // Every ring read below clamps its position to the ring (linear [0, N - 2],
 // cubic [1, N - 4]), which is all the clamping each read needs.
 void Cathedral::Process(float inL, float inR, float& outL, float& outR)

@@ -19,7 +19,7 @@ namespace fv1cathedral
 // Plain data, all public so the layout and the computed lengths can be
 // checked. The default initialisers give a 48 kHz state (rings zero,
 // allpasses at length 1 and coefficient 0.5); Init sets every field again.
-class Cathedral
+class Cathedral : public fv1::StandardSetters<Cathedral>
 {
 public:
     static constexpr const char* kName = "Cathedral";
@@ -29,10 +29,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);
     void SetLfoDepth(float x);
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 

@@ -176,26 +176,6 @@ void Divided::SetLfoDepth(float x)
     controls.target[fv1::Controls::kLfoDepth] = fv1::Clamp01(x);
 }
 
-void Divided::SetWetLevel(float x)
-{
-    controls.SetWet(x);
-}
-
-void Divided::SetDryLevel(float x)
-{
-    controls.SetDry(x);
-}
-
-void Divided::SetPredelay(float x)
-{
-    controls.SetPredelay(x, sampleRate);
-}
-
-void Divided::SetDamping(float x)
-{
-    controls.SetDamping(x);
-}
-
 void Divided::Process(float inL, float inR, float& outL, float& outR)
 {
     // Smoothed controls: rt reverb time, trem rate in Hz, trem depth, damping blend.

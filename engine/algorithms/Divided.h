@@ -18,7 +18,7 @@ namespace fv1divided
 // early branch through a feed-forward chain of rings and allpasses. A main
 // tap group rides a sine tremolo of 3 to 9 Hz; a secondary early group fades
 // as the decay grows. Plain data: reset is a byte copy.
-class Divided
+class Divided : public fv1::StandardSetters<Divided>
 {
 public:
     static constexpr const char* kName = "Divided";
@@ -104,10 +104,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);
     void SetLfoDepth(float x);
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 };

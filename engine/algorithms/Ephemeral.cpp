@@ -95,11 +95,6 @@ void Ephemeral::Init(float rate)
 void Ephemeral::SetReverbTime(float x) { controls.target[Ctl::kReverbTime] = fv1::Clamp01(x); }
 void Ephemeral::SetLfoRate(float x) { controls.target[Ctl::kLfoRate] = fv1::Clamp01(x); }
 void Ephemeral::SetLfoDepth(float x) { controls.target[Ctl::kLfoDepth] = fv1::Clamp01(x); }
-void Ephemeral::SetWetLevel(float x) { controls.SetWet(x); }
-void Ephemeral::SetDryLevel(float x) { controls.SetDry(x); }
-void Ephemeral::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
-void Ephemeral::SetDamping(float x) { controls.SetDamping(x); }
-
 void Ephemeral::Process(float inL, float inR, float& outL, float& outR)
 {
     const auto [r, m, t, d, wet, dry, pre] = controls.Step();

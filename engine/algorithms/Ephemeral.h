@@ -29,7 +29,7 @@ struct TrebleShelf
 // modulated multi-tap rings and a four-line Householder network with drifting
 // taps; an automatic level control evens out the wet level before the mix.
 // Plain data: reset is a byte copy.
-class Ephemeral
+class Ephemeral : public fv1::StandardSetters<Ephemeral>
 {
 public:
     static constexpr const char* kName = "Ephemeral";
@@ -83,10 +83,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);
     void SetLfoDepth(float x);
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 };

@@ -142,26 +142,6 @@ void Expand::SetLfoDepth(float x)
     controls.target[fv1::Controls::kLfoDepth] = fv1::Clamp01(x);
 }
 
-void Expand::SetWetLevel(float x)
-{
-    controls.SetWet(x);
-}
-
-void Expand::SetDryLevel(float x)
-{
-    controls.SetDry(x);
-}
-
-void Expand::SetPredelay(float x)
-{
-    controls.SetPredelay(x, sampleRate);
-}
-
-void Expand::SetDamping(float x)
-{
-    controls.SetDamping(x);
-}
-
 void Expand::Process(float inL, float inR, float& outL, float& outR)
 {
     const auto c = controls.Step();

@@ -18,7 +18,7 @@ namespace fv1expand
 // pitch shifters (each at 0.793 of real time) and comes back into both loops.
 // The setters store raw knob values; the mapping happens in Process. Plain
 // data: reset is a byte copy, and the gate starts closed after every reset.
-class Expand
+class Expand : public fv1::StandardSetters<Expand>
 {
 public:
     static constexpr const char* kName = "Expand";
@@ -81,10 +81,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);  // SHIMMER
     void SetLfoDepth(float x); // SWELL
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 };

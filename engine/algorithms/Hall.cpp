@@ -161,26 +161,6 @@ void Hall::SetLfoDepth(float x)
     controls.target[fv1::Controls::kLfoDepth] = kMaxDepthAt48k * fv1::Clamp01(x) * sampleRate / 48000.0f;
 }
 
-void Hall::SetWetLevel(float x)
-{
-    controls.SetWet(x);
-}
-
-void Hall::SetDryLevel(float x)
-{
-    controls.SetDry(x);
-}
-
-void Hall::SetPredelay(float x)
-{
-    controls.SetPredelay(x, sampleRate);
-}
-
-void Hall::SetDamping(float x)
-{
-    controls.SetDamping(x);
-}
-
 void Hall::Process(float inL, float inR, float& outL, float& outR)
 {
     // Smoothed controls; g is the loop gain.

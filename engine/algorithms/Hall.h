@@ -18,7 +18,7 @@ namespace fv1hall
 // distance, the right loop hears the left one through the single modulated
 // read. Each output nests the tank value with six early-chain taps.
 // Plain data: reset is a byte copy.
-class Hall
+class Hall : public fv1::StandardSetters<Hall>
 {
 public:
     static constexpr const char* kName = "Hall";
@@ -104,10 +104,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);
     void SetLfoDepth(float x);
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 };

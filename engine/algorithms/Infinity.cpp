@@ -143,11 +143,6 @@ void Infinity::Init(float rate)
 void Infinity::SetReverbTime(float x) { controls.target[Ctl::kReverbTime] = fv1::Clamp01(x); }
 void Infinity::SetLfoRate(float x) { controls.target[Ctl::kLfoRate] = fv1::Clamp01(x); }
 void Infinity::SetLfoDepth(float x) { controls.target[Ctl::kLfoDepth] = fv1::Clamp01(x); }
-void Infinity::SetWetLevel(float x) { controls.SetWet(x); }
-void Infinity::SetDryLevel(float x) { controls.SetDry(x); }
-void Infinity::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
-void Infinity::SetDamping(float x) { controls.SetDamping(x); }
-
 void Infinity::Process(float inL, float inR, float& outL, float& outR)
 {
     const auto [g, freeze, tone, damping, wet, dry, predelay] = controls.Step();

@@ -17,7 +17,7 @@ namespace fv1infinity
 // shimmer voice into both input diffusers, which drive a figure-of-eight tank
 // of two cross-coupled loops. The setters store raw knob values; the mapping
 // happens in Process.
-class Infinity
+class Infinity : public fv1::StandardSetters<Infinity>
 {
 public:
     static constexpr const char* kName = "Infinite";
@@ -27,10 +27,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);  // FREEZE
     void SetLfoDepth(float x); // SHIM TONE
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 

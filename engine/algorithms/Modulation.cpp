@@ -160,11 +160,6 @@ void Modulation::Init(float rate)
 void Modulation::SetReverbTime(float x) { controls.target[fv1::Controls::kReverbTime] = fv1::Clamp01(x); }
 void Modulation::SetLfoRate(float x) { controls.target[fv1::Controls::kLfoRate] = fv1::Clamp01(x); }
 void Modulation::SetLfoDepth(float x) { controls.target[fv1::Controls::kLfoDepth] = fv1::Clamp01(x); }
-void Modulation::SetWetLevel(float x) { controls.SetWet(x); }
-void Modulation::SetDryLevel(float x) { controls.SetDry(x); }
-void Modulation::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
-void Modulation::SetDamping(float x) { controls.SetDamping(x); }
-
 void Modulation::Process(float inL, float inR, float& outL, float& outR)
 {
     const auto c = controls.Step();

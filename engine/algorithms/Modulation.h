@@ -16,7 +16,7 @@ namespace fv1modulation
 // per channel (straight to the output, + left, - right) and a diffuser per
 // channel into a figure-of-eight tank of two halves, each with two modulated
 // allpasses. Plain data: reset is a byte copy.
-class Modulation
+class Modulation : public fv1::StandardSetters<Modulation>
 {
 public:
     static constexpr const char* kName = "Modulation";
@@ -90,10 +90,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);
     void SetLfoDepth(float x);
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 };

@@ -99,11 +99,6 @@ void Plate::SetLfoDepth(float x)
     controls.target[Ctl::kLfoDepth] = sampleRate * 0.002f * (c * c); // up to 2 ms, in samples
 }
 
-void Plate::SetWetLevel(float x) { controls.SetWet(x); }
-void Plate::SetDryLevel(float x) { controls.SetDry(x); }
-void Plate::SetPredelay(float x) { controls.SetPredelay(x, sampleRate); }
-void Plate::SetDamping(float x) { controls.SetDamping(x); }
-
 void Plate::Process(float inL, float inR, float& outL, float& outR)
 {
     const auto [g, rate, depthSamples, damping, wet, dry, predelay] = controls.Step();

@@ -44,7 +44,7 @@ struct DampedSection
 // Plate: each predelayed channel through a four-stage diffuser, both injected
 // three times into one recirculating tank of six sections in series; left out
 // is what enters ring 2, right out what enters ring 5. Plain data: reset is a byte copy.
-class Plate
+class Plate : public fv1::StandardSetters<Plate>
 {
 public:
     static constexpr const char* kName = "Plate";
@@ -85,10 +85,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);
     void SetLfoDepth(float x);
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 };

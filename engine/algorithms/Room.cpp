@@ -125,26 +125,6 @@ void Room::SetLfoDepth(float x)
     controls.target[Ctl::kLfoDepth] = 3.0f * (c * c) * 0.001f * sampleRate;
 }
 
-void Room::SetWetLevel(float x)
-{
-    controls.SetWet(x);
-}
-
-void Room::SetDryLevel(float x)
-{
-    controls.SetDry(x);
-}
-
-void Room::SetPredelay(float x)
-{
-    controls.SetPredelay(x, sampleRate);
-}
-
-void Room::SetDamping(float x)
-{
-    controls.SetDamping(x);
-}
-
 void Room::Process(float inL, float inR, float& outL, float& outR)
 {
     // Smoothed controls.

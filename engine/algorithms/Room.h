@@ -13,7 +13,7 @@ namespace fv1room
 
 // Small room: per channel a short allpass diffuser into its own modulated
 // tank, the two tanks lightly cross-coupled. Plain data: reset is a byte copy.
-class Room
+class Room : public fv1::StandardSetters<Room>
 {
 public:
     static constexpr const char* kName = "Room";
@@ -62,10 +62,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);
     void SetLfoDepth(float x);
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 };

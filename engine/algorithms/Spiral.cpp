@@ -165,26 +165,6 @@ void Spiral::SetLfoDepth(float x)
     controls.target[fv1::Controls::kLfoDepth] = fv1::Clamp01(x);
 }
 
-void Spiral::SetWetLevel(float x)
-{
-    controls.SetWet(x);
-}
-
-void Spiral::SetDryLevel(float x)
-{
-    controls.SetDry(x);
-}
-
-void Spiral::SetPredelay(float x)
-{
-    controls.SetPredelay(x, sampleRate);
-}
-
-void Spiral::SetDamping(float x)
-{
-    controls.SetDamping(x);
-}
-
 void Spiral::Process(float inL, float inR, float& outL, float& outR)
 {
     const auto c = controls.Step();

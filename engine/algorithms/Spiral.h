@@ -18,7 +18,7 @@ namespace fv1spiral
 // early chain whose rings supply most output taps, and a diffuser into a
 // figure-of-eight tank of two cross-coupled halves. Plain data: reset is a
 // byte copy.
-class Spiral
+class Spiral : public fv1::StandardSetters<Spiral>
 {
 public:
     static constexpr const char* kName = "Spiral";
@@ -106,10 +106,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);  // SPIRAL
     void SetLfoDepth(float x); // TREBLE CUT
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 };

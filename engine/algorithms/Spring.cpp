@@ -104,26 +104,6 @@ void Spring::SetLfoDepth(float x)
     controls.target[Ctl::kLfoDepth] = c * c;
 }
 
-void Spring::SetWetLevel(float x)
-{
-    controls.SetWet(x);
-}
-
-void Spring::SetDryLevel(float x)
-{
-    controls.SetDry(x);
-}
-
-void Spring::SetPredelay(float x)
-{
-    controls.SetPredelay(x, sampleRate);
-}
-
-void Spring::SetDamping(float x)
-{
-    controls.SetDamping(x);
-}
-
 void Spring::Process(float inL, float inR, float& outL, float& outR)
 {
     // Smoothed controls.

@@ -20,7 +20,7 @@ constexpr std::int32_t kDispLensR_fv1[kDispStages] = {6, 6, 6, 6, 7, 7, 7, 7, 7,
 // Spring tank: the predelayed input enters one loop of two halves crosswise;
 // each half's filtered signal is doubled through a dispersion chain and gently
 // amplitude-wobbled on the way out. Plain data: reset is a byte copy.
-class Spring
+class Spring : public fv1::StandardSetters<Spring>
 {
 public:
     static constexpr const char* kName = "Spring";
@@ -62,10 +62,6 @@ public:
     void SetReverbTime(float x);
     void SetLfoRate(float x);
     void SetLfoDepth(float x);
-    void SetWetLevel(float x);
-    void SetDryLevel(float x);
-    void SetPredelay(float x);
-    void SetDamping(float x);
 
     void Process(float inL, float inR, float& outL, float& outR);
 };

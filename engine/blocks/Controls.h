@@ -64,4 +64,19 @@ struct Controls
     }
 };
 
+// Wet, dry, predelay and damping read the same in every algorithm that holds a Controls
+// block named `controls` and its `sampleRate`: such an algorithm inherits them from here.
+// No data and no virtuals, so the algorithm's bytes and its byte-copy reset are unchanged.
+template <typename Algo>
+struct StandardSetters
+{
+    void SetWetLevel(float x) { self().controls.SetWet(x); }
+    void SetDryLevel(float x) { self().controls.SetDry(x); }
+    void SetPredelay(float x) { self().controls.SetPredelay(x, self().sampleRate); }
+    void SetDamping(float x) { self().controls.SetDamping(x); }
+
+private:
+    Algo& self() { return static_cast<Algo&>(*this); }
+};
+
 } // namespace fv1
