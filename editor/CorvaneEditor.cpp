@@ -47,8 +47,6 @@ CorvaneEditor::CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProces
         setupOverlay.setVisible(true);
         setupOverlay.toFront(true);
     };
-    setupButton.setColour(juce::TextButton::textColourOffId, textDim);
-    setupButton.setColour(juce::TextButton::buttonColourId, ink3);
     addAndMakeVisible(setupButton);
     // Children added after the look and feel was installed have not been told about it;
     // the sliders' text boxes, for one, were made with the default colours.

@@ -36,8 +36,6 @@ CorvaneLookAndFeel::CorvaneLookAndFeel()
     setColour(juce::TextButton::textColourOffId, text);
     setColour(juce::TextButton::textColourOnId, goldLight);
     setColour(juce::Slider::textBoxTextColourId, text);
-    setColour(juce::Slider::textBoxBackgroundColourId, ink);
-    setColour(juce::Slider::textBoxOutlineColourId, gold.withAlpha(0.16f));
     setColour(juce::TooltipWindow::backgroundColourId, ink2);
 }
 
