@@ -69,7 +69,7 @@ void drawConnector(juce::Graphics& g, float x, float cy)
 
 LcdDisplay::FittedName LcdDisplay::fitPresetName(const juce::String& name, float width)
 {
-    const auto widthAt = [&name](float size, float tracking, const juce::String& text) {
+    const auto widthAt = [](float size, float tracking, const juce::String& text) {
         return trackedWidth(CorvaneFonts::sans(size, true), text, tracking);
     };
 

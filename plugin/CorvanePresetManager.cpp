@@ -13,8 +13,6 @@
 namespace corvane
 {
 
-namespace params = corvane::params;
-
 bool OctavePresetData::operator==(const OctavePresetData& o) const
 {
     return enabled == o.enabled && mode == o.mode && level == o.level && dry == o.dry && feedback == o.feedback;

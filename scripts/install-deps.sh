@@ -10,6 +10,8 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # the sanitizer pass builds with Clang, so both compilers build every change
+    clang libclang-rt-dev
     python3-fonttools python3-brotli fonts-dejavu-core
     # the end-to-end run: a virtual display, mouse and screenshots, a dummy JACK server
     xvfb xdotool x11-utils imagemagick jackd2
