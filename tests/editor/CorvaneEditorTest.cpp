@@ -6,6 +6,8 @@
 #include "CorvanePresetManager.h"
 #include "UpdateServerFixture.h"
 
+#include <thread>
+
 using namespace editortest;
 
 namespace
@@ -46,13 +48,18 @@ protected:
         editor->syncWithProcessor();
     }
 
+    // One block on a thread of its own, as an audio device runs it: the controls then hear
+    // of its parameter changes later, through the message loop.
     void sendMidi(std::initializer_list<juce::MidiMessage> messages)
     {
         juce::MidiBuffer midi;
         for (const auto& m : messages)
             midi.addEvent(m, 0);
-        juce::AudioBuffer<float> buffer(2, 0);
-        processor->processBlock(buffer, midi);
+        std::thread audio([this, &midi] {
+            juce::AudioBuffer<float> buffer(2, 0);
+            processor->processBlock(buffer, midi);
+        });
+        audio.join();
     }
 
     int selectedId() const { return editor->centerPanel.presetCombo.getSelectedId(); }
@@ -351,7 +358,9 @@ TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
         change("a_decay", 0.123f);
         ASSERT_TRUE(modified()) << row.route;
         row.load();
-        // Long enough for the timer and for every attachment to hear of the load.
+        // The editor looks before the controls have heard of the load (their notifications
+        // come later), then long enough for every control and the timer.
+        editor->syncWithProcessor();
         pumpMessages(200);
         EXPECT_EQ(selectedId(), row.id) << row.route;
         EXPECT_EQ(lcdNumber(), "P" + juce::String(row.id).paddedLeft('0', 2)) << row.route;
