@@ -3,9 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <vector>
+
+// Counts the allocations a thread makes while it is being watched.
+namespace
+{
+thread_local bool watchingAllocations = false;
+std::atomic<int> watchedAllocations {0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (watchingAllocations)
+        watchedAllocations.fetch_add(1);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using corvane::PresetData;
 using corvane::PresetManager;
@@ -262,6 +283,33 @@ TEST(Midi, ProgramChangesAndControllersActInTheirOrder)
                                                            << row.block.front().getDescription();
         EXPECT_EQ(rawValue(p, "a_algo"), static_cast<float>(file.engineA.algo));
     }
+}
+
+// A program change applies a user file as it applies a factory preset: on the audio
+// thread, with nothing allocated there (the file was read beforehand).
+TEST(Midi, ProgramChangesAllocateNothing)
+{
+    ScopedHome home;
+    auto file = PresetManager::getFactoryPresets()[3];
+    file.name = "Mine";
+    ASSERT_TRUE(PresetManager::saveToFile(file, PresetManager::getPresetsDirectory().getChildFile("Mine.corvane")));
+    CorvaneAudioProcessor p;
+    p.prepareToPlay(48000.0, 64);
+
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::programChange(1, 0), 0);
+    midi.addEvent(juce::MidiMessage::programChange(1, 12), 1);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 17, 127), 2);
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+
+    watchedAllocations = 0;
+    watchingAllocations = true;
+    p.processBlock(buffer, midi);
+    watchingAllocations = false;
+    EXPECT_EQ(watchedAllocations.load(), 0);
+    EXPECT_EQ(rawValue(p, "a_algo"), static_cast<float>(file.engineA.algo));
+    EXPECT_EQ(rawValue(p, "a_wet"), 1.0f);
 }
 
 // Program changes 12 onwards take the user's files by name: letters without case, the same
