@@ -48,9 +48,13 @@ CenterPanel::CenterPanel(juce::AudioProcessorValueTreeState& state)
     const auto& factory = corvane::PresetManager::getFactoryPresets();
     for (size_t i = 0; i < factory.size(); ++i)
         presetCombo.addItem(twoDigits((int) i + 1) + "  " + factory[i].name, (int) i + 1);
-    // Shows the first factory preset without applying it.
-    presetCombo.setSelectedId(1, juce::dontSendNotification);
+    // Nothing is selected until a preset is loaded.
     presetCombo.addListener(this);
+    presetCombo.onChosenAgain = [this](int id) {
+        if (onPresetSelected)
+            onPresetSelected(id);
+        refreshLcd();
+    };
     addAndMakeVisible(presetCombo);
 
     for (auto* b : {&saveButton, &saveAsButton, &importButton, &exportButton})
@@ -127,6 +131,65 @@ void CenterPanel::refreshLcd()
     repaint();
 }
 
+void CenterPanel::showLoaded(int factoryId, const juce::String& name)
+{
+    if (factoryId >= 1 && factoryId <= presetCombo.getNumItems())
+    {
+        presetCombo.setSelectedId(factoryId, juce::dontSendNotification);
+    }
+    else
+    {
+        presetCombo.setSelectedId(0, juce::dontSendNotification);
+        // The box shows the name; a name that is also an item's text would select that item.
+        bool isItemText = false;
+        for (int i = 0; i < presetCombo.getNumItems(); ++i)
+            isItemText = isItemText || presetCombo.getItemText(i) == name;
+        if (! isItemText)
+            presetCombo.setText(name, juce::dontSendNotification);
+    }
+    refreshLcd();
+}
+
+void CenterPanel::PresetCombo::showPopup()
+{
+    // As the base class does, with our own completion, which sees a repeated choice.
+    auto menu = getRootMenu() != nullptr ? *getRootMenu() : juce::PopupMenu();
+    const int selected = getSelectedId();
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+    {
+        auto& item = it.getItem();
+        if (item.itemID != 0)
+            item.isTicked = item.itemID == selected;
+    }
+    auto& lf = getLookAndFeel();
+    menu.setLookAndFeel(&lf);
+    juce::Label* label = nullptr;
+    for (auto* child : getChildren())
+        if (label == nullptr)
+            label = dynamic_cast<juce::Label*>(child);
+    if (label == nullptr)
+    {
+        hidePopup();
+        return;
+    }
+    juce::Component::SafePointer<PresetCombo> safeThis(this);
+    menu.showMenuAsync(lf.getOptionsForComboBoxPopupMenu(*this, *label), [safeThis](int result) {
+        if (safeThis != nullptr)
+            safeThis->itemChosen(result);
+    });
+}
+
+void CenterPanel::PresetCombo::itemChosen(int id)
+{
+    hidePopup();
+    if (id == 0)
+        return;
+    if (id == getSelectedId() && onChosenAgain)
+        onChosenAgain(id);
+    else
+        setSelectedId(id);
+}
+
 void CenterPanel::comboBoxChanged(juce::ComboBox* box)
 {
     if (box == &routingCombo)
@@ -148,7 +211,9 @@ void CenterPanel::buttonClicked(juce::Button* button)
         if (n > 0)
         {
             const int id = presetCombo.getSelectedId();
-            const int target = button == &prevButton ? ((id - 2 + n) % n) + 1 : (id % n) + 1;
+            // From no selection, next goes to the first preset and previous to the last.
+            const int target = button == &prevButton ? (id < 1 ? n : ((id - 2 + n) % n) + 1)
+                                                     : (id < 1 || id > n ? 1 : (id % n) + 1);
             presetCombo.setSelectedId(target, juce::sendNotificationAsync);
         }
         return;

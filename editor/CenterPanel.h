@@ -26,6 +26,21 @@ public:
     // Fills the panel's own fields of lcdState from its controls and shows the record.
     void refreshLcd();
 
+    // Shows what is loaded without reporting it: factory item `factoryId` (1..12), or no
+    // item and the loaded preset's own name (empty when it is not known).
+    void showLoaded(int factoryId, const juce::String& name);
+
+    // The preset box. Choosing the item already selected chooses it again (a plain combo
+    // box reports nothing then), so the stored preset can be recalled after an edit.
+    class PresetCombo : public juce::ComboBox
+    {
+    public:
+        void showPopup() override;
+        // The menu's result: 0 when it was dismissed.
+        void itemChosen(int id);
+        std::function<void(int)> onChosenAgain;
+    };
+
     std::function<void(int)> onPresetSelected;
     std::function<void(int)> onSave;
     std::function<void()> onSaveAs;
@@ -36,7 +51,7 @@ public:
 
     juce::DrawableButton prevButton {"prev", juce::DrawableButton::ImageFitted};
     juce::DrawableButton nextButton {"next", juce::DrawableButton::ImageFitted};
-    juce::ComboBox presetCombo;
+    PresetCombo presetCombo;
     juce::ComboBox routingCombo;
     juce::TextButton saveButton {"Save"};
     juce::TextButton saveAsButton {"Save as..."};

@@ -7,6 +7,7 @@
 #include "PanelBackground.h"
 #include "PluginProcessor.h"
 
+#include <atomic>
 #include <cmath>
 
 using namespace CorvaneColours;
@@ -58,8 +59,20 @@ CorvaneEditor::CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProces
     panelA.onChange = [this] { enginesChanged(); };
     panelB.onChange = [this] { enginesChanged(); };
 
+    showFailure = [this](const juce::String& title, const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
+    };
+    launchChooser = [](juce::FileChooser& chooser, int flags, std::function<void(const juce::FileChooser&)> done) {
+        chooser.launchAsync(flags, std::move(done));
+    };
+
     copyEngineFields();
-    centerPanel.refreshLcd();
+    // The line shows the last load made while no editor was open, or nothing; the mark
+    // starts off.
+    seenLoads = corvaneProcessor.presetLoadsDone();
+    showLoad(corvaneProcessor.lastPresetLoad());
+    presetValues = presetParameterValues();
+    startTimer(50);
 
     centerPanel.onPresetSelected = [this](int id) { selectFactoryPreset(id); };
     centerPanel.onSave = [this](int id) { saveSelected(id); };
@@ -76,6 +89,7 @@ CorvaneEditor::CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProces
 
 CorvaneEditor::~CorvaneEditor()
 {
+    stopTimer();
     // A check still running when the window closes must find nobody to tell.
     checker.removeUpdateListener(this);
     setLookAndFeel(nullptr);
@@ -97,8 +111,13 @@ void CorvaneEditor::copyEngineFields()
 
 void CorvaneEditor::enginesChanged()
 {
+    // The mark is not set here: these changes also arrive, later, from preset loads.
     copyEngineFields();
     centerPanel.refreshLcd();
+}
+
+void CorvaneEditor::setMark()
+{
     centerPanel.lcdState.modified = true;
     centerPanel.saveButton.setToggleState(true, juce::dontSendNotification);
     centerPanel.refreshLcd();
@@ -111,9 +130,76 @@ void CorvaneEditor::clearMark()
     centerPanel.refreshLcd();
 }
 
+void CorvaneEditor::markClean()
+{
+    presetValues = presetParameterValues();
+    clearMark();
+}
+
 bool CorvaneEditor::isModified() const
 {
     return centerPanel.lcdState.modified;
+}
+
+CorvaneEditor::ParameterValues CorvaneEditor::presetParameterValues() const
+{
+    ParameterValues values {};
+    for (int i = 0; i < corvane::params::kNumParams; ++i)
+        if (CorvaneAudioProcessor::isPresetParameter(i))
+            values[(size_t) i] = corvaneProcessor.rawValueAt(i);
+    return values;
+}
+
+void CorvaneEditor::showLoad(int what)
+{
+    const int numFactory = (int) corvane::PresetManager::getFactoryPresets().size();
+    if (what >= 0 && what < numFactory)
+        centerPanel.showLoaded(what + 1, {});
+    else if (what >= numFactory && what < CorvaneAudioProcessor::kLoadedState)
+        centerPanel.showLoaded(0, corvaneProcessor.userPresetName(what - numFactory));
+    else if (what == CorvaneAudioProcessor::kLoadedFile)
+        centerPanel.showLoaded(0, corvaneProcessor.importedPresetName);
+    else
+        centerPanel.showLoaded(0, {});
+}
+
+void CorvaneEditor::syncWithProcessor()
+{
+    // Finished count, then the settings, then the begun count: if the two counts differ,
+    // a load was under way while the settings were read, and they are looked at again
+    // at the next tick.
+    const auto done = corvaneProcessor.presetLoadsDone();
+    const int what = corvaneProcessor.lastPresetLoad();
+    const auto values = presetParameterValues();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (corvaneProcessor.presetLoadsBegun() != done)
+        return;
+
+    if (done != seenLoads)
+    {
+        seenLoads = done;
+        showLoad(what);
+        presetValues = values;
+        clearMark();
+        return;
+    }
+    if (values != presetValues)
+    {
+        presetValues = values;
+        if (! isModified())
+            setMark();
+    }
+}
+
+void CorvaneEditor::timerCallback()
+{
+    syncWithProcessor();
+}
+
+void CorvaneEditor::reportFailure(const juce::String& title, const juce::File& file, const juce::String& why)
+{
+    if (showFailure)
+        showFailure(title, file.getFullPathName() + "\n" + why);
 }
 
 // ---- preset actions ------------------------------------------------------------------------
@@ -123,22 +209,31 @@ bool CorvaneEditor::selectFactoryPreset(int id)
     const auto& factory = corvane::PresetManager::getFactoryPresets();
     if (id < 1 || id > (int) factory.size())
         return false;
-    corvane::PresetManager::applyPreset(factory[(size_t) id - 1], corvaneProcessor);
-    // After the apply: the engine changes it caused have just set the mark.
-    clearMark();
+    corvaneProcessor.loadPreset(factory[(size_t) id - 1], id - 1);
+    syncWithProcessor();
     return true;
 }
 
 bool CorvaneEditor::saveSelected(int id)
 {
+    // With no factory preset selected there is no name to save under: ask for one.
     const auto& factory = corvane::PresetManager::getFactoryPresets();
-    const auto name = id >= 1 && id <= (int) factory.size() ? factory[(size_t) id - 1].name
-                                                            : "Preset " + juce::String(id);
-    const auto preset = corvane::PresetManager::captureCurrent(name, corvaneProcessor);
-    // The name is reduced to a plain file name inside the presets folder.
-    if (! corvane::PresetManager::saveToFile(preset, corvane::PresetManager::getPresetFile(preset.name)))
+    if (id < 1 || id > (int) factory.size())
+    {
+        launchSaveAs();
         return false;
-    clearMark();
+    }
+    const auto preset = corvane::PresetManager::captureCurrent(factory[(size_t) id - 1].name, corvaneProcessor);
+    // The name is reduced to a plain file name inside the presets folder.
+    const auto file = corvane::PresetManager::getPresetFile(preset.name);
+    juce::String why;
+    if (! corvane::PresetManager::saveToFile(preset, file, &why))
+    {
+        reportFailure("Could not save the preset", file, why);
+        return false;
+    }
+    markClean();
+    corvaneProcessor.refreshUserPresets();
     return true;
 }
 
@@ -158,21 +253,32 @@ bool CorvaneEditor::saveAs(const juce::File& chosen)
     if (chosen == juce::File())
         return false;
     const auto preset = corvane::PresetManager::captureCurrent(chosen.getFileNameWithoutExtension(), corvaneProcessor);
-    if (! corvane::PresetManager::saveToFile(preset, presetFileFor(chosen)))
+    const auto file = presetFileFor(chosen);
+    juce::String why;
+    if (! corvane::PresetManager::saveToFile(preset, file, &why))
+    {
+        reportFailure("Could not save the preset", file, why);
         return false;
-    clearMark();
+    }
+    markClean();
+    corvaneProcessor.refreshUserPresets();
     return true;
 }
 
 bool CorvaneEditor::importPreset(const juce::File& chosen)
 {
-    if (! chosen.existsAsFile())
+    if (chosen == juce::File())
         return false;
     corvane::PresetData preset;
-    if (! corvane::PresetManager::loadFromFile(chosen, preset))
+    juce::String why;
+    if (! corvane::PresetManager::loadFromFile(chosen, preset, &why))
+    {
+        reportFailure("Could not import the preset", chosen, why);
         return false;
-    corvane::PresetManager::applyPreset(preset, corvaneProcessor);
-    clearMark();
+    }
+    corvaneProcessor.importedPresetName = preset.name;
+    corvaneProcessor.loadPreset(preset, CorvaneAudioProcessor::kLoadedFile);
+    syncWithProcessor();
     return true;
 }
 
@@ -181,7 +287,25 @@ bool CorvaneEditor::exportPreset(const juce::File& chosen)
     if (chosen == juce::File())
         return false;
     const auto preset = corvane::PresetManager::captureCurrent(chosen.getFileNameWithoutExtension(), corvaneProcessor);
-    return corvane::PresetManager::saveToFile(preset, presetFileFor(chosen));
+    const auto file = presetFileFor(chosen);
+    juce::String why;
+    if (! corvane::PresetManager::saveToFile(preset, file, &why))
+    {
+        reportFailure("Could not export the preset", file, why);
+        return false;
+    }
+    corvaneProcessor.refreshUserPresets();
+    return true;
+}
+
+juce::File CorvaneEditor::exportStartFile(const juce::String& presetName)
+{
+    const auto desktop = juce::File::getSpecialLocation(juce::File::userDesktopDirectory);
+    const auto folder = desktop.isDirectory() ? desktop : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    auto name = juce::File::createLegalFileName(presetName).trim();
+    while (name.startsWithChar('.'))
+        name = name.substring(1).trimStart();
+    return folder.getChildFile((name.isEmpty() ? juce::String("Preset") : name) + ".corvane");
 }
 
 void CorvaneEditor::writeChosen(const juce::File& chosen, std::function<void(const juce::File&)> write)
@@ -216,11 +340,12 @@ void CorvaneEditor::launchSaveAs()
     fileChooser = std::make_unique<juce::FileChooser>("Save Preset As...",
                                                       corvane::PresetManager::getPresetsDirectory(), kPresetPattern,
                                                       true, false, nullptr);
-    fileChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                 | juce::FileBrowserComponent::warnAboutOverwriting,
-                             [this](const juce::FileChooser& chooser) {
-                                 writeChosen(chooser.getResult(), [this](const juce::File& f) { saveAs(f); });
-                             });
+    launchChooser(*fileChooser,
+                  juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting,
+                  [this](const juce::FileChooser& chooser) {
+                      writeChosen(chooser.getResult(), [this](const juce::File& f) { saveAs(f); });
+                  });
 }
 
 void CorvaneEditor::launchImport()
@@ -228,20 +353,21 @@ void CorvaneEditor::launchImport()
     fileChooser = std::make_unique<juce::FileChooser>("Import Preset...",
                                                       corvane::PresetManager::getPresetsDirectory(), kPresetPattern,
                                                       true, false, nullptr);
-    fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                             [this](const juce::FileChooser& chooser) { importPreset(chooser.getResult()); });
+    launchChooser(*fileChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                  [this](const juce::FileChooser& chooser) { importPreset(chooser.getResult()); });
 }
 
 void CorvaneEditor::launchExport()
 {
-    fileChooser = std::make_unique<juce::FileChooser>(
-        "Export Preset...", juce::File::getSpecialLocation(juce::File::userDesktopDirectory), kPresetPattern, true,
-        false, nullptr);
-    fileChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                 | juce::FileBrowserComponent::warnAboutOverwriting,
-                             [this](const juce::FileChooser& chooser) {
-                                 writeChosen(chooser.getResult(), [this](const juce::File& f) { exportPreset(f); });
-                             });
+    fileChooser = std::make_unique<juce::FileChooser>("Export Preset...",
+                                                      exportStartFile(centerPanel.lcdState.presetName),
+                                                      kPresetPattern, true, false, nullptr);
+    launchChooser(*fileChooser,
+                  juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting,
+                  [this](const juce::FileChooser& chooser) {
+                      writeChosen(chooser.getResult(), [this](const juce::File& f) { exportPreset(f); });
+                  });
 }
 
 // ---- updates -------------------------------------------------------------------------------

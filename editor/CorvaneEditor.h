@@ -7,8 +7,12 @@
 #include "CorvaneLookAndFeel.h"
 #include "CorvaneUpdateChecker.h"
 #include "EnginePanel.h"
+#include "ParameterTable.h"
 #include "SetupOverlay.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class CorvaneAudioProcessor;
@@ -16,7 +20,9 @@ class CorvaneAudioProcessor;
 // The plug-in window's content: header, both engine panels, the centre panel, the footer,
 // the "Setup / MIDI" button and its overlay. It carries out the preset actions the centre
 // panel asks for and keeps the modified mark in step with the engines' settings.
-class CorvaneEditor : public juce::AudioProcessorEditor, public corvane::updater::CorvaneUpdateChecker::Listener
+class CorvaneEditor : public juce::AudioProcessorEditor,
+                      public corvane::updater::CorvaneUpdateChecker::Listener,
+                      private juce::Timer
 {
     // First, so that every member below can be built with them.
     CorvaneAudioProcessor& corvaneProcessor;
@@ -53,6 +59,20 @@ public:
     // True while the settings differ from the last loaded or saved preset.
     bool isModified() const;
 
+    // Brings the preset line and the mark up to date with the processor: a preset loaded
+    // anywhere (a program change, a restored state) shows on the line and clears the mark;
+    // any other change of a parameter a preset holds sets the mark. A timer calls it.
+    void syncWithProcessor();
+
+    // Where Export's chooser starts: the desktop folder, or HOME where there is none, with
+    // the preset's name as the file name.
+    static juce::File exportStartFile(const juce::String& presetName);
+
+    // How the editor shows a failed preset action, and how it opens a file chooser. Tests
+    // replace both, so that nothing opens a window.
+    std::function<void(const juce::String& title, const juce::String& message)> showFailure;
+    std::function<void(juce::FileChooser&, int flags, std::function<void(const juce::FileChooser&)>)> launchChooser;
+
     static constexpr int kDefaultWidth = 1180;
     static constexpr int kDefaultHeight = 760;
     static constexpr int kMinWidth = 944;
@@ -70,15 +90,28 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
 
 private:
+    using ParameterValues = std::array<float, corvane::params::kNumParams>;
+
+    void timerCallback() override;
     void enginesChanged();
     void copyEngineFields();
+    void setMark();
     void clearMark();
+    // Clears the mark and takes the current settings as the ones the mark compares with.
+    void markClean();
+    void showLoad(int what);
+    ParameterValues presetParameterValues() const;
+    void reportFailure(const juce::String& title, const juce::File& file, const juce::String& why);
     void launchSaveAs();
     void launchImport();
     void launchExport();
     // Runs `write` for the file a save chooser returned, asking first when it would replace
     // a file the chooser did not warn about.
     void writeChosen(const juce::File& chosen, std::function<void(const juce::File&)> write);
+
+    // The settings as last loaded or saved, and the processor's load count they go with.
+    ParameterValues presetValues {};
+    std::uint32_t seenLoads = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneEditor)
 };

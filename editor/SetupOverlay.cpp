@@ -10,7 +10,7 @@
 using namespace CorvaneColours;
 
 const std::array<SetupOverlay::HelpRow, 9> SetupOverlay::midiHelpRows {{
-    {"PC 0..11", "Recall factory presets 01..12  |  PC 12..127: user presets"},
+    {"PC 0..11", "Recall factory presets 01..12  |  PC 12..127: user files by name"},
     {"CC 102", "Rev A bypass/on (0..63 = mute, 64..127 = on)"},
     {"CC 103", "Rev B bypass/on (0..63 = mute, 64..127 = on)"},
     {"CC 104", "Master bypass (0..63 = active, 64..127 = bypass)"},

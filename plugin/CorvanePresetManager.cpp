@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace corvane
@@ -225,10 +226,40 @@ bool PresetManager::deserializeFromJson(const juce::String& json, PresetData& ou
     return true;
 }
 
-bool PresetManager::saveToFile(const PresetData& preset, const juce::File& file)
+namespace
+{
+
+void say(juce::String* whyNot, const juce::String& text)
+{
+    if (whyNot != nullptr)
+        *whyNot = text;
+}
+
+// Why a write into `file` failed, from what the file system shows afterwards; `error` is
+// the system's own text for the failure, used when nothing plainer explains it.
+juce::String whyWriteFailed(const juce::File& file, const juce::String& error)
+{
+    const auto folder = file.getParentDirectory();
+    if (file.isDirectory())
+        return "A folder of that name is in the way.";
+    if (!folder.isDirectory())
+        return "The folder " + folder.getFullPathName() + " does not exist.";
+    if (!folder.hasWriteAccess() || error.containsIgnoreCase("permission") || error.containsIgnoreCase("read-only"))
+        return "The folder is read-only.";
+    if (error.containsIgnoreCase("space") || error.containsIgnoreCase("quota"))
+        return "The disk is full.";
+    return error.isNotEmpty() ? error + "." : juce::String("The file could not be written.");
+}
+
+} // namespace
+
+bool PresetManager::saveToFile(const PresetData& preset, const juce::File& file, juce::String* whyNot)
 {
     if (file.isDirectory())
+    {
+        say(whyNot, whyWriteFailed(file, {}));
         return false;
+    }
 
     const auto text = serializeToJson(preset);
     const auto numBytes = text.getNumBytesAsUTF8();
@@ -240,40 +271,110 @@ bool PresetManager::saveToFile(const PresetData& preset, const juce::File& file)
     juce::TemporaryFile temp(file, tempFile);
     {
         juce::FileOutputStream out(temp.getFile());
-        if (!out.openedOk() || !out.write(text.toRawUTF8(), numBytes))
+        const bool written = out.openedOk() && out.write(text.toRawUTF8(), numBytes);
+        if (written)
+            out.flush();
+        if (!written || out.getStatus().failed())
+        {
+            say(whyNot, whyWriteFailed(file, out.getStatus().getErrorMessage()));
             return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
+        }
     }
-    return temp.getFile().getSize() == static_cast<juce::int64>(numBytes) && temp.overwriteTargetFileWithTemporary();
+    if (temp.getFile().getSize() == static_cast<juce::int64>(numBytes) && temp.overwriteTargetFileWithTemporary())
+        return true;
+    say(whyNot, whyWriteFailed(file, {}));
+    return false;
 }
 
-bool PresetManager::loadFromFile(const juce::File& file, PresetData& out)
+bool PresetManager::loadFromFile(const juce::File& file, PresetData& out, juce::String* whyNot)
 {
-    if (!file.existsAsFile() || !isRegularFile(file))
+    if (!file.exists())
+    {
+        say(whyNot, "The file does not exist.");
         return false;
+    }
+    if (!file.existsAsFile() || !isRegularFile(file))
+    {
+        say(whyNot, "It is not a regular file.");
+        return false;
+    }
 
     // Read no more than a preset can hold: an oversized file is refused without loading it.
     juce::FileInputStream in(file);
-    juce::MemoryBlock data;
-    if (in.openedOk())
-        in.readIntoMemoryBlock(data, kMaxPresetBytes + 1);
-    if (data.getSize() > static_cast<size_t>(kMaxPresetBytes))
+    if (!in.openedOk())
+    {
+        say(whyNot, "The file cannot be read (" + in.getStatus().getErrorMessage() + ").");
         return false;
+    }
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock(data, kMaxPresetBytes + 1);
+    if (data.getSize() > static_cast<size_t>(kMaxPresetBytes))
+    {
+        say(whyNot, "The file is too large to be a preset.");
+        return false;
+    }
 
-    return deserializeFromJson(untrusted::textOfFileBytes(data.getData(), data.getSize()), out);
+    if (deserializeFromJson(untrusted::textOfFileBytes(data.getData(), data.getSize()), out))
+        return true;
+    say(whyNot, "The file is not a Corvane preset.");
+    return false;
 }
+
+namespace
+{
+
+juce::File presetsFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("KYX Effects")
+        .getChildFile("Corvane")
+        .getChildFile("Presets");
+}
+
+char foldedAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Byte order of the UTF-8 names with ASCII letters folded: the same on every machine,
+// whatever the locale. Names equal but for case fall back to the plain bytes, so the
+// order is total and never depends on the order the folder lists them.
+bool comesBefore(const juce::File& a, const juce::File& b)
+{
+    const std::string x = a.getFileNameWithoutExtension().toStdString();
+    const std::string y = b.getFileNameWithoutExtension().toStdString();
+    const auto folded = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+        return static_cast<unsigned char>(foldedAscii(p)) < static_cast<unsigned char>(foldedAscii(q));
+    });
+    const auto foldedBack = std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), [](char p, char q) {
+        return static_cast<unsigned char>(foldedAscii(p)) < static_cast<unsigned char>(foldedAscii(q));
+    });
+    if (folded != foldedBack)
+        return folded;
+    return a.getFileName().toStdString() < b.getFileName().toStdString();
+}
+
+} // namespace
 
 juce::File PresetManager::getPresetsDirectory()
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                            .getChildFile("KYX Effects")
-                            .getChildFile("Corvane")
-                            .getChildFile("Presets");
+    const auto folder = presetsFolder();
     if (!folder.exists())
         folder.createDirectory();
     return folder;
+}
+
+juce::Array<juce::File> PresetManager::getUserPresetFiles()
+{
+    juce::Array<juce::File> files;
+    const auto folder = presetsFolder();
+    if (!folder.isDirectory())
+        return files;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*.corvane"))
+        if (!file.getFileName().startsWithChar('.'))
+            files.add(file);
+    std::sort(files.begin(), files.end(), comesBefore);
+    return files;
 }
 
 juce::File PresetManager::getPresetFile(const juce::String& presetName)

@@ -73,10 +73,15 @@ public:
     static juce::String serializeToJson(const PresetData& preset);
     static bool deserializeFromJson(const juce::String& json, PresetData& out);
 
-    static bool saveToFile(const PresetData& preset, const juce::File& file);
-    static bool loadFromFile(const juce::File& file, PresetData& out);
+    // On failure, whyNot (when given) receives a short sentence saying what went wrong.
+    static bool saveToFile(const PresetData& preset, const juce::File& file, juce::String* whyNot = nullptr);
+    static bool loadFromFile(const juce::File& file, PresetData& out, juce::String* whyNot = nullptr);
 
     static juce::File getPresetsDirectory();
+    // The "*.corvane" files of the presets folder in program-change order: by name, letters
+    // compared without case and the same in every locale; hidden files are left out. The
+    // folder is not created when it is missing (the list is empty).
+    static juce::Array<juce::File> getUserPresetFiles();
     // The presets folder's file for a preset name, reduced to a plain file name so that
     // no name can point outside the folder.
     static juce::File getPresetFile(const juce::String& presetName);

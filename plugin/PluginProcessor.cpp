@@ -142,9 +142,11 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
         lastTransferred[i] = rawValues[i]->load();
     }
 
-    // Built here, so a first program change does not build the factory list on the audio thread.
+    // Built here, so a first program change does not build the factory list on the audio
+    // thread; the user's files are read here for the same reason.
     corvane::PresetManager::getFactoryPresets();
-    userPresetLoader.startTimer(20);
+    refreshUserPresets();
+    userPresetWatcher.startTimer(500);
 }
 
 CorvaneAudioProcessor::~CorvaneAudioProcessor() = default;
@@ -324,6 +326,7 @@ void CorvaneAudioProcessor::setStateInformation(const void* data, int sizeInByte
         state.appendChild(param, nullptr);
     }
     apvts.replaceState(state);
+    noteStateRestored();
 }
 
 bool CorvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -4,9 +4,12 @@
 
 #include "CorvaneEngine.h"
 #include "ParameterTable.h"
+#include "UserPresetList.h"
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 // The plug-in: 45 parameters, the MIDI map, the plug-in state, and the dual
 // reverb engine rendered in place once per block.
@@ -50,9 +53,35 @@ public:
     void processMidiMessage(const juce::MidiMessage& message);
     void loadPresetByIndex(int index);
 
-    // Loads the user preset file that a program change asked for. Runs on the message
-    // thread (from a timer), because reading files would stall the audio thread.
-    void applyPendingUserPreset();
+    // Reads the user's preset files again when the folder's listing has changed, and hands
+    // the parsed list to the audio thread. Message thread; a timer calls it every half
+    // second, and the editor after writing a file.
+    void refreshUserPresets();
+    // The name inside the user file a program change reaches (program 12 + fileIndex), as
+    // last read; empty when there is none. Message thread.
+    juce::String userPresetName(int fileIndex) const;
+
+    // What the last preset load was, for the editor's preset line: a program number
+    // (0..127, factory or user file), a restored state, or a file the editor imported.
+    static constexpr int kLoadedNothing = -1;
+    static constexpr int kLoadedState = 128;
+    static constexpr int kLoadedFile = 129;
+
+    // Applies a preset and records the load as `what`. Runs on the audio thread (program
+    // changes) and on the message thread (the editor's actions); it takes no lock.
+    void loadPreset(const corvane::PresetData& preset, int what);
+    // Records a state restored by the host; called once the state is applied.
+    void noteStateRestored();
+    // Loads begun and finished so far: while they differ a load is under way. The editor
+    // reads the finished count, then the parameters, then the begun count.
+    std::uint32_t presetLoadsBegun() const { return loadsBegun.load(std::memory_order_relaxed); }
+    std::uint32_t presetLoadsDone() const { return loadsDone.load(std::memory_order_acquire); }
+    int lastPresetLoad() const { return lastLoad.load(std::memory_order_relaxed); }
+    // The name of the file the editor imported last (message thread).
+    juce::String importedPresetName;
+
+    // True for the 41 parameters a preset holds (both engines, routing, spillover, level).
+    static bool isPresetParameter(int hostIndex);
 
     juce::AudioProcessorValueTreeState apvts;
     corvane::CorvaneEngine engine;
@@ -78,16 +107,25 @@ private:
     // Until the first prepareToPlay the engine has no algorithms to run.
     bool prepared = false;
 
-    // Index into the user's preset files requested from the audio thread; -1 for none.
-    std::atomic<int> pendingUserPreset {-1};
+    void beginPresetLoad();
+    void endPresetLoad(int what);
 
-    struct UserPresetLoader : juce::Timer
+    std::atomic<std::uint32_t> loadsBegun {0};
+    std::atomic<std::uint32_t> loadsDone {0};
+    std::atomic<int> lastLoad {kLoadedNothing};
+
+    corvane::UserPresetList userPresets;
+    // The folder listing the published list was read from, and the names in it (message thread).
+    juce::String userFolderListing;
+    std::vector<juce::String> userPresetNames;
+
+    struct UserPresetWatcher : juce::Timer
     {
-        explicit UserPresetLoader(CorvaneAudioProcessor& p) : owner(p) {}
-        void timerCallback() override { owner.applyPendingUserPreset(); }
+        explicit UserPresetWatcher(CorvaneAudioProcessor& p) : owner(p) {}
+        void timerCallback() override { owner.refreshUserPresets(); }
         CorvaneAudioProcessor& owner;
     };
-    UserPresetLoader userPresetLoader {*this};
+    UserPresetWatcher userPresetWatcher {*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneAudioProcessor)
 };

@@ -33,36 +33,96 @@ void CorvaneAudioProcessor::processMidiMessage(const juce::MidiMessage& message)
 
 void CorvaneAudioProcessor::loadPresetByIndex(int index)
 {
-    // Programs 0..11 are the factory presets, 12 onwards the user's files in the order the
-    // folder lists them.
+    // Programs 0..11 are the factory presets, 12 onwards the user's files in name order.
+    // Both are applied here, in the order the messages came: the files were read and
+    // parsed beforehand on the message thread.
     const auto& factory = corvane::PresetManager::getFactoryPresets();
     const int numFactory = static_cast<int>(factory.size());
     if (index >= 0 && index < numFactory)
     {
-        // The latest program change wins over a user file still waiting to load.
-        pendingUserPreset.store(-1, std::memory_order_release);
-        corvane::PresetManager::applyPreset(factory[static_cast<size_t>(index)], *this);
+        loadPreset(factory[static_cast<size_t>(index)], index);
         return;
     }
 
-    // User files are read on the message thread; the latest request wins.
     const int fileIndex = index - numFactory;
-    if (fileIndex >= 0)
-        pendingUserPreset.store(fileIndex, std::memory_order_release);
+    const auto& list = userPresets.latest();
+    if (fileIndex < 0 || fileIndex >= list.count)
+        return;
+    const auto& entry = list.entries[static_cast<size_t>(fileIndex)];
+    if (entry.loaded)
+        loadPreset(entry.preset, index);
 }
 
-void CorvaneAudioProcessor::applyPendingUserPreset()
+void CorvaneAudioProcessor::refreshUserPresets()
 {
-    const int fileIndex = pendingUserPreset.exchange(-1, std::memory_order_acq_rel);
-    if (fileIndex < 0)
-        return;
+    const auto files = corvane::PresetManager::getUserPresetFiles();
+    const int count = juce::jmin(files.size(), corvane::UserPresetList::kMaxPresets);
 
-    const auto files = corvane::PresetManager::getPresetsDirectory().findChildFiles(
-        juce::File::findFiles, false, "*.corvane");
-    if (fileIndex >= files.size())
+    // Name, size and time of each file: a change to any of them means reading them again.
+    juce::String listing;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& file = files.getReference(i);
+        listing << file.getFileName() << '/' << file.getSize() << '/'
+                << file.getLastModificationTime().toMilliseconds() << '\n';
+    }
+    if (listing == userFolderListing && userPresetNames.size() == static_cast<size_t>(count))
         return;
+    userFolderListing = listing;
 
-    corvane::PresetData preset;
-    if (corvane::PresetManager::loadFromFile(files.getReference(fileIndex), preset))
-        corvane::PresetManager::applyPreset(preset, *this);
+    auto& next = userPresets.pending();
+    userPresetNames.assign(static_cast<size_t>(count), {});
+    for (int i = 0; i < count; ++i)
+    {
+        auto& entry = next.entries[static_cast<size_t>(i)];
+        entry.preset = corvane::PresetData();
+        entry.loaded = corvane::PresetManager::loadFromFile(files.getReference(i), entry.preset);
+        if (entry.loaded)
+            userPresetNames[static_cast<size_t>(i)] = entry.preset.name;
+    }
+    next.count = count;
+    userPresets.publish();
+}
+
+juce::String CorvaneAudioProcessor::userPresetName(int fileIndex) const
+{
+    return fileIndex >= 0 && static_cast<size_t>(fileIndex) < userPresetNames.size()
+               ? userPresetNames[static_cast<size_t>(fileIndex)]
+               : juce::String();
+}
+
+// Loads are counted before and after, so the editor can tell the parameter changes a load
+// makes from the user's own, though their notifications reach it later.
+void CorvaneAudioProcessor::beginPresetLoad()
+{
+    loadsBegun.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
+void CorvaneAudioProcessor::endPresetLoad(int what)
+{
+    lastLoad.store(what, std::memory_order_relaxed);
+    loadsDone.fetch_add(1, std::memory_order_release);
+}
+
+void CorvaneAudioProcessor::loadPreset(const corvane::PresetData& preset, int what)
+{
+    beginPresetLoad();
+    corvane::PresetManager::applyPreset(preset, *this);
+    endPresetLoad(what);
+}
+
+void CorvaneAudioProcessor::noteStateRestored()
+{
+    beginPresetLoad();
+    endPresetLoad(kLoadedState);
+}
+
+bool CorvaneAudioProcessor::isPresetParameter(int hostIndex)
+{
+    using corvane::params::kGlobalParams;
+    if (hostIndex < 0 || hostIndex >= corvane::params::kNumParams)
+        return false;
+    const int global = hostIndex - 2 * corvane::params::kNumEngineParams;
+    return global < 0 || kGlobalParams[global].record.exists();
 }

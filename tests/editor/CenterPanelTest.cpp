@@ -63,7 +63,8 @@ TEST_F(CenterPanelTest, LayoutMatchesTheReferenceAtTheDefaultSize)
     EXPECT_EQ(panel->outputKnob.getBounds(), juce::Rectangle<int>(101, 615, 110, 110));
 }
 
-TEST_F(CenterPanelTest, PresetListAndLcdStartAtTheFirstFactoryPresetWithoutApplyingIt)
+// Nothing is loaded when the panel opens, so no preset is named.
+TEST_F(CenterPanelTest, PresetListStartsWithNothingSelected)
 {
     const auto& factory = corvane::PresetManager::getFactoryPresets();
     ASSERT_EQ(factory.size(), 12u);
@@ -71,11 +72,50 @@ TEST_F(CenterPanelTest, PresetListAndLcdStartAtTheFirstFactoryPresetWithoutApply
     EXPECT_EQ(panel->presetCombo.getNumItems(), 12);
     EXPECT_EQ(panel->presetCombo.getItemText(0), "01  " + factory[0].name);
     EXPECT_EQ(panel->presetCombo.getItemText(11), "12  " + factory[11].name);
-    EXPECT_EQ(panel->presetCombo.getSelectedId(), 1);
+    EXPECT_EQ(panel->presetCombo.getSelectedId(), 0);
     EXPECT_TRUE(selected.empty());
-    EXPECT_EQ(panel->lcd.state.presetNumber, "P01");
-    EXPECT_EQ(panel->lcd.state.presetName, factory[0].name);
+    EXPECT_EQ(panel->lcd.state.presetNumber, "P00");
+    EXPECT_EQ(panel->lcd.state.presetName, "");
     EXPECT_EQ(panel->outputKnob.valueLabel.getText(), "+0.0 dB");
+}
+
+// What the editor reports as loaded shows without being reported back; a chosen item is
+// reported even when it is the one already selected.
+TEST_F(CenterPanelTest, ShowsLoadedPresetsQuietlyAndReportsEveryChoice)
+{
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    auto panel = makePanel();
+    const struct
+    {
+        int factoryId;
+        const char* name;
+        int id;
+        juce::String number, shown;
+    } rows[] = {
+        {4, "", 4, "P04", factory[3].name},
+        {0, "My Hall", 0, "P00", "My Hall"},
+        {12, "ignored", 12, "P12", factory[11].name},
+        {0, "", 0, "P00", ""},
+        {0, "01  01 - Celestial Cathedral", 0, "P00", ""}, // an item's own text selects nothing
+    };
+    for (const auto& row : rows)
+    {
+        panel->showLoaded(row.factoryId, juce::String::fromUTF8(row.name));
+        pumpMessages(10);
+        EXPECT_EQ(panel->presetCombo.getSelectedId(), row.id) << row.name;
+        EXPECT_EQ(panel->lcd.state.presetNumber, row.number) << row.name;
+        EXPECT_EQ(panel->lcd.state.presetName, row.shown) << row.name;
+    }
+    EXPECT_TRUE(selected.empty());
+
+    panel->presetCombo.itemChosen(5);
+    pumpMessages();
+    panel->presetCombo.itemChosen(5);
+    pumpMessages();
+    panel->presetCombo.itemChosen(0); // dismissed
+    pumpMessages();
+    EXPECT_EQ(selected, std::vector<int>({5, 5}));
+    EXPECT_EQ(panel->lcd.state.presetNumber, "P05");
 }
 
 TEST_F(CenterPanelTest, ChevronsWrapAndApplyThePreset)

@@ -6,6 +6,8 @@
 #include "CorvanePresetManager.h"
 #include "UpdateServerFixture.h"
 
+#include <thread>
+
 using namespace editortest;
 
 namespace
@@ -28,8 +30,41 @@ protected:
     void makeEditor()
     {
         editor = std::make_unique<CorvaneAudioProcessorEditor>(*processor, processor->apvts, *checker);
+        // Failures and choosers are recorded here instead of opening windows.
+        editor->showFailure = [this](const juce::String& title, const juce::String& message) {
+            failures.add(title + ": " + message);
+        };
+        editor->launchChooser = [this](juce::FileChooser&, int flags, std::function<void(const juce::FileChooser&)>) {
+            chooserFlags.push_back(flags);
+        };
         pumpMessages(20);
     }
+
+    // A parameter change as the user makes it, then the editor's next look at the processor.
+    void change(const char* id, float normalised)
+    {
+        processor->apvts.getParameter(id)->setValueNotifyingHost(normalised);
+        pumpMessages(10);
+        editor->syncWithProcessor();
+    }
+
+    // One block on a thread of its own, as an audio device runs it: the controls then hear
+    // of its parameter changes later, through the message loop.
+    void sendMidi(std::initializer_list<juce::MidiMessage> messages)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& m : messages)
+            midi.addEvent(m, 0);
+        std::thread audio([this, &midi] {
+            juce::AudioBuffer<float> buffer(2, 0);
+            processor->processBlock(buffer, midi);
+        });
+        audio.join();
+    }
+
+    int selectedId() const { return editor->centerPanel.presetCombo.getSelectedId(); }
+    juce::String lcdNumber() const { return editor->centerPanel.lcd.state.presetNumber; }
+    juce::String lcdName() const { return editor->centerPanel.lcd.state.presetName; }
 
     ~CorvaneEditorTest() override { editor.reset(); }
 
@@ -41,6 +76,8 @@ protected:
     juce::File presets() const { return corvane::PresetManager::getPresetsDirectory(); }
 
     std::unique_ptr<CorvaneEditor> editor;
+    juce::StringArray failures;
+    std::vector<int> chooserFlags;
 };
 
 // ---- sizes and layout ------------------------------------------------------------------------
@@ -227,7 +264,8 @@ TEST_F(CorvaneEditorTest, ButtonCaptionsThatDoNotFitAreFitted)
 
 // ---- the modified mark ---------------------------------------------------------------------
 
-TEST_F(CorvaneEditorTest, EngineChangesSetTheMarkAndKnobMovesDoNot)
+// Every parameter a preset holds sets the mark when it moves; the others do not.
+TEST_F(CorvaneEditorTest, EveryChangeOfAPresetParameterSetsTheMark)
 {
     makeEditor();
     EXPECT_FALSE(modified());
@@ -239,10 +277,13 @@ TEST_F(CorvaneEditorTest, EngineChangesSetTheMarkAndKnobMovesDoNot)
         float normalised;
         bool marks;
     } rows[] = {
-        {"a_decay", 0.9f, false},      {"b_wet", 0.1f, false},      {"a_oct_mode", 1.0f, false},
-        {"routing", 1.0f, false},      {"master_level", 0.2f, false}, {"spillover", 0.0f, false},
-        {"a_algo", 0.5f, true},        {"b_algo", 0.0f, true},      {"a_oct_enable", 1.0f, true},
-        {"b_oct_enable", 1.0f, true},  {"a_enable", 0.0f, true},    {"b_enable", 0.0f, true},
+        {"a_decay", 0.9f, true},       {"b_wet", 0.1f, true},         {"a_oct_mode", 1.0f, true},
+        {"b_oct_level", 0.1f, true},   {"a_lowcut", 0.7f, true},      {"b_pan", 0.0f, true},
+        {"a_ext_feedback", 0.1f, true}, {"routing", 1.0f, true},      {"master_level", 0.2f, true},
+        {"spillover", 0.0f, true},     {"a_algo", 0.5f, true},        {"b_algo", 0.0f, true},
+        {"a_oct_enable", 1.0f, true},  {"b_oct_enable", 1.0f, true},  {"a_enable", 0.0f, true},
+        {"b_enable", 0.0f, true},      {"master_bypass", 1.0f, false}, {"midi_channel", 0.5f, false},
+        {"spill_fade_in", 0.9f, false}, {"spill_tail_ms", 0.9f, false},
     };
     for (const auto& row : rows)
     {
@@ -251,17 +292,116 @@ TEST_F(CorvaneEditorTest, EngineChangesSetTheMarkAndKnobMovesDoNot)
         auto* parameter = processor->apvts.getParameter(row.parameter);
         ASSERT_NE(parameter, nullptr) << row.parameter;
         ASSERT_NE(parameter->getValue(), row.normalised) << row.parameter;
-        parameter->setValueNotifyingHost(row.normalised);
-        pumpMessages(10);
+        change(row.parameter, row.normalised);
         EXPECT_EQ(modified(), row.marks) << row.parameter;
         EXPECT_EQ(saveLit(), row.marks) << row.parameter;
         EXPECT_EQ(editor->centerPanel.lcd.state.modified, row.marks) << row.parameter;
+        parameter->setValueNotifyingHost(parameter->getDefaultValue());
     }
+
+    // The editor's own timer finds a change without help; a controller is a change too.
+    ASSERT_TRUE(editor->selectFactoryPreset(2));
+    sendMidi({juce::MidiMessage::controllerEvent(1, 17, 3)});
+    pumpMessages(150);
+    EXPECT_TRUE(modified());
 
     // The LCD's engine fields follow the panels.
     setSwitch(*processor, "b_enable", false);
     EXPECT_FALSE(editor->centerPanel.lcdState.bOn);
     EXPECT_EQ(editor->centerPanel.lcdState.algoB, editor->panelB.algoBox.getText());
+}
+
+// ---- the preset line -------------------------------------------------------------------------
+
+// The line names what is loaded, whichever way it was loaded, and a load never leaves the
+// mark lit, though its parameter notifications arrive after it.
+TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
+{
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    auto user = factory[4];
+    user.name = "Night Drive";
+    ASSERT_TRUE(corvane::PresetManager::saveToFile(user, presets().getChildFile("night.corvane")));
+    auto imported = factory[6];
+    imported.name = "From A Friend";
+    const auto importFile = home.folder().getChildFile("friend.corvane");
+    ASSERT_TRUE(corvane::PresetManager::saveToFile(imported, importFile));
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    processor->refreshUserPresets();
+
+    makeEditor();
+    // At first start nothing is selected.
+    EXPECT_EQ(selectedId(), 0);
+    EXPECT_EQ(lcdNumber(), "P00");
+    EXPECT_EQ(lcdName(), "");
+
+    const struct
+    {
+        const char* route;
+        std::function<void()> load;
+        int id;
+        juce::String name;
+    } rows[] = {
+        {"combo", [this] { editor->centerPanel.presetCombo.setSelectedId(3, juce::sendNotificationSync); }, 3,
+         factory[2].name},
+        {"next chevron", [this] { editor->centerPanel.nextButton.triggerClick(); }, 4, factory[3].name},
+        {"program change 6", [this] { sendMidi({juce::MidiMessage::programChange(1, 6)}); }, 7, factory[6].name},
+        {"user program change", [this] { sendMidi({juce::MidiMessage::programChange(1, 12)}); }, 0, "Night Drive"},
+        {"previous chevron from none", [this] { editor->centerPanel.prevButton.triggerClick(); }, 12, factory[11].name},
+        {"import", [this, importFile] { editor->importPreset(importFile); }, 0, "From A Friend"},
+        {"program change 0", [this] { sendMidi({juce::MidiMessage::programChange(1, 0)}); }, 1, factory[0].name},
+        {"restored state", [this, &state] { processor->setStateInformation(state.getData(), (int) state.getSize()); },
+         0, ""},
+    };
+    for (const auto& row : rows)
+    {
+        change("a_decay", 0.123f);
+        ASSERT_TRUE(modified()) << row.route;
+        row.load();
+        // The editor looks before the controls have heard of the load (their notifications
+        // come later), then long enough for every control and the timer.
+        editor->syncWithProcessor();
+        pumpMessages(200);
+        EXPECT_EQ(selectedId(), row.id) << row.route;
+        EXPECT_EQ(lcdNumber(), "P" + juce::String(row.id).paddedLeft('0', 2)) << row.route;
+        EXPECT_EQ(lcdName(), row.name) << row.route;
+        EXPECT_FALSE(modified()) << row.route;
+        EXPECT_FALSE(saveLit()) << row.route;
+        EXPECT_EQ(editor->centerPanel.lcd.state.modified, false) << row.route;
+    }
+
+    // A new editor shows the last load made while it was closed.
+    sendMidi({juce::MidiMessage::programChange(1, 9)});
+    editor.reset();
+    makeEditor();
+    EXPECT_EQ(selectedId(), 10);
+    EXPECT_EQ(lcdName(), factory[9].name);
+}
+
+// Choosing the selected factory preset again goes back to it after an edit.
+TEST_F(CorvaneEditorTest, ChoosingTheSelectedPresetAgainReappliesIt)
+{
+    makeEditor();
+    auto& combo = editor->centerPanel.presetCombo;
+    combo.itemChosen(5);
+    pumpMessages(20);
+    ASSERT_EQ(selectedId(), 5);
+    const auto stored = current();
+    change("a_wet", 0.05f);
+    change("routing", 1.0f - processor->apvts.getParameter("routing")->getValue());
+    ASSERT_TRUE(modified());
+
+    combo.itemChosen(5);
+    pumpMessages(20);
+    EXPECT_EQ(current(), stored);
+    EXPECT_FALSE(modified());
+    EXPECT_EQ(selectedId(), 5);
+
+    // A dismissed menu changes nothing.
+    change("a_wet", 0.05f);
+    combo.itemChosen(0);
+    pumpMessages(20);
+    EXPECT_TRUE(modified());
 }
 
 // ---- preset actions ------------------------------------------------------------------------
@@ -270,7 +410,7 @@ TEST_F(CorvaneEditorTest, FactoryPresetAppliesAndClearsTheMark)
 {
     makeEditor();
     const auto& factory = corvane::PresetManager::getFactoryPresets();
-    setSwitch(*processor, "a_oct_enable", true);
+    change("a_oct_enable", 1.0f);
     ASSERT_TRUE(modified());
 
     ASSERT_TRUE(editor->selectFactoryPreset(3));
@@ -280,7 +420,7 @@ TEST_F(CorvaneEditorTest, FactoryPresetAppliesAndClearsTheMark)
     EXPECT_EQ((int) rawValue(*processor, "b_algo"), factory[2].engineB.algo);
 
     // Out of range: nothing happens, not even to the mark.
-    setSwitch(*processor, "a_enable", false);
+    change("a_enable", 0.0f);
     const auto before = current();
     for (int id : {0, -1, 13, 99})
     {
@@ -293,7 +433,7 @@ TEST_F(CorvaneEditorTest, FactoryPresetAppliesAndClearsTheMark)
 TEST_F(CorvaneEditorTest, SaveWritesTheSelectedPresetsNameIntoThePresetsFolder)
 {
     makeEditor();
-    setSwitch(*processor, "a_oct_enable", true);
+    change("a_oct_enable", 1.0f);
     ASSERT_TRUE(modified());
 
     ASSERT_TRUE(editor->saveSelected(5));
@@ -305,16 +445,22 @@ TEST_F(CorvaneEditorTest, SaveWritesTheSelectedPresetsNameIntoThePresetsFolder)
     EXPECT_TRUE(saved.engineA.octave.enabled);
     EXPECT_FALSE(modified());
     EXPECT_FALSE(saveLit());
+    // The saved file is at once a program change's to load.
+    EXPECT_EQ(processor->userPresetName(0), "05 - Ephemeral Matrix FDN");
 
-    // An id outside the factory list saves under "Preset <id>".
-    ASSERT_TRUE(editor->saveSelected(0));
-    EXPECT_TRUE(presets().getChildFile("Preset 0.corvane").existsAsFile());
+    // With no factory preset selected, Save asks for a name as Save as does.
+    change("a_oct_enable", 0.0f);
+    EXPECT_FALSE(editor->saveSelected(0));
+    ASSERT_EQ(chooserFlags.size(), 1u);
+    EXPECT_NE(chooserFlags[0] & juce::FileBrowserComponent::saveMode, 0);
+    EXPECT_FALSE(presets().getChildFile("Preset 0.corvane").exists());
+    EXPECT_TRUE(modified());
 }
 
 TEST_F(CorvaneEditorTest, SaveAsReplacesAnyExtensionWithCorvane)
 {
     makeEditor();
-    setSwitch(*processor, "b_enable", false);
+    change("b_enable", 0.0f);
     const auto folder = home.folder().getChildFile("chosen");
     folder.createDirectory();
 
@@ -327,64 +473,103 @@ TEST_F(CorvaneEditorTest, SaveAsReplacesAnyExtensionWithCorvane)
     EXPECT_FALSE(modified());
 
     // A cancelled chooser gives an empty file: nothing happens.
-    setSwitch(*processor, "b_enable", true);
+    change("b_enable", 1.0f);
     EXPECT_FALSE(editor->saveAs(juce::File()));
     EXPECT_TRUE(modified());
+    EXPECT_TRUE(failures.isEmpty());
 }
 
-// A failed write keeps the mark (the settings are still unsaved) and shows no dialog.
-TEST_F(CorvaneEditorTest, FailedSavesKeepTheMark)
-{
-    makeEditor();
-    // A folder where the file would go: the write cannot replace it.
-    presets().getChildFile("05 - Ephemeral Matrix FDN.corvane").createDirectory();
-    setSwitch(*processor, "a_enable", false);
-    ASSERT_TRUE(modified());
-
-    EXPECT_FALSE(editor->saveSelected(5));
-    EXPECT_TRUE(modified());
-    EXPECT_TRUE(saveLit());
-    EXPECT_TRUE(presets().getChildFile("05 - Ephemeral Matrix FDN.corvane").isDirectory());
-
-    EXPECT_FALSE(editor->saveAs(home.folder().getChildFile("missing/folder/x.corvane")));
-    EXPECT_TRUE(modified());
-    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
-}
-
-TEST_F(CorvaneEditorTest, ImportAppliesGoodFilesAndIgnoresEverythingElse)
+// A failed save, export or import says which file and what went wrong, in a message the
+// editor hands to its message sink; nothing is lost and the mark stays lit.
+TEST_F(CorvaneEditorTest, FailedFileActionsSayWhatWentWrong)
 {
     makeEditor();
     const auto folder = home.folder();
+    const auto inTheWay = presets().getChildFile("05 - Ephemeral Matrix FDN.corvane");
+    inTheWay.createDirectory();
+    const auto readOnly = folder.getChildFile("locked");
+    readOnly.createDirectory();
+    const auto kept = readOnly.getChildFile("kept.corvane");
+    ASSERT_TRUE(kept.replaceWithText("{\"name\":\"kept\"}"));
+    readOnly.setReadOnly(true, false);
+    // Root writes into read-only folders; that row is left out then.
+    const bool canLock = ! readOnly.hasWriteAccess();
     const auto garbage = folder.getChildFile("garbage.corvane");
     garbage.replaceWithText("this is not a preset { at all");
-    const auto array = folder.getChildFile("array.corvane");
-    array.replaceWithText("[1, 2, 3]");
 
-    setSwitch(*processor, "a_enable", false);
-    ASSERT_TRUE(modified());
-    const auto before = current();
-    for (const auto& file : {garbage, array, folder.getChildFile("absent.corvane"), folder})
+    const struct
     {
-        EXPECT_FALSE(editor->importPreset(file)) << file.getFullPathName();
-        EXPECT_EQ(current(), before) << file.getFullPathName();
-        EXPECT_TRUE(modified());
-        EXPECT_TRUE(saveLit());
+        const char* action;
+        std::function<bool()> run;
+        juce::File named;
+        const char* title;
+        const char* why;
+    } rows[] = {
+        {"save over a folder", [this] { return editor->saveSelected(5); }, inTheWay, "Could not save the preset",
+         "A folder of that name is in the way."},
+        {"save as into a missing folder", [this, folder] { return editor->saveAs(folder.getChildFile("gone/x.txt")); },
+         folder.getChildFile("gone/x.corvane"), "Could not save the preset", "does not exist."},
+        {"save as over a read-only file", [this, kept] { return editor->saveAs(kept); }, kept,
+         "Could not save the preset", "The folder is read-only."},
+        {"export into a read-only folder", [this, readOnly] { return editor->exportPreset(readOnly.getChildFile("e")); },
+         readOnly.getChildFile("e.corvane"), "Could not export the preset", "The folder is read-only."},
+        {"import a file that is not a preset", [this, garbage] { return editor->importPreset(garbage); }, garbage,
+         "Could not import the preset", "The file is not a Corvane preset."},
+        {"import a missing file", [this, folder] { return editor->importPreset(folder.getChildFile("absent.corvane")); },
+         folder.getChildFile("absent.corvane"), "Could not import the preset", "The file does not exist."},
+        {"import a folder", [this, folder] { return editor->importPreset(folder); }, folder,
+         "Could not import the preset", "It is not a regular file."},
+    };
+    for (const auto& row : rows)
+    {
+        if (! canLock && juce::String(row.why).contains("read-only"))
+            continue;
+        change("a_enable", 1.0f - processor->apvts.getParameter("a_enable")->getValue());
+        ASSERT_TRUE(modified()) << row.action;
+        const auto before = current();
+        failures.clear();
+
+        EXPECT_FALSE(row.run()) << row.action;
+        ASSERT_EQ(failures.size(), 1) << row.action;
+        EXPECT_TRUE(failures[0].startsWith(row.title)) << failures[0];
+        EXPECT_TRUE(failures[0].contains(row.named.getFullPathName())) << failures[0];
+        EXPECT_TRUE(failures[0].contains(row.why)) << failures[0];
+        EXPECT_TRUE(modified()) << row.action;
+        EXPECT_TRUE(saveLit()) << row.action;
+        EXPECT_EQ(current(), before) << row.action;
     }
+    readOnly.setReadOnly(false, false);
+    EXPECT_TRUE(inTheWay.isDirectory());
+    EXPECT_EQ(kept.loadFileAsString(), "{\"name\":\"kept\"}");
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+}
+
+TEST_F(CorvaneEditorTest, ImportAppliesAGoodFile)
+{
+    makeEditor();
+    change("a_enable", 0.0f);
+    ASSERT_TRUE(modified());
 
     auto wanted = corvane::PresetManager::getFactoryPresets()[6];
     wanted.name = "Imported";
-    const auto good = folder.getChildFile("good.corvane");
+    const auto good = home.folder().getChildFile("good.corvane");
     ASSERT_TRUE(corvane::PresetManager::saveToFile(wanted, good));
     ASSERT_TRUE(editor->importPreset(good));
     EXPECT_EQ((int) rawValue(*processor, "a_algo"), wanted.engineA.algo);
     EXPECT_EQ((int) rawValue(*processor, "b_algo"), wanted.engineB.algo);
     EXPECT_FALSE(modified());
+
+    // A cancelled chooser gives an empty file: nothing happens and nothing is said.
+    change("a_enable", 0.0f);
+    EXPECT_FALSE(editor->importPreset(juce::File()));
+    EXPECT_TRUE(modified());
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_F(CorvaneEditorTest, ExportWritesTheFileAndKeepsTheMark)
 {
     makeEditor();
-    setSwitch(*processor, "b_oct_enable", true);
+    change("b_oct_enable", 1.0f);
     ASSERT_TRUE(modified());
 
     const auto chosen = home.folder().getChildFile("Desk Copy.json");
@@ -395,6 +580,33 @@ TEST_F(CorvaneEditorTest, ExportWritesTheFileAndKeepsTheMark)
     EXPECT_TRUE(saved.engineB.octave.enabled);
     EXPECT_TRUE(modified());
     EXPECT_TRUE(saveLit());
+}
+
+// Export starts in the desktop folder, or in HOME where there is none, with the preset's
+// name as the file name.
+TEST_F(CorvaneEditorTest, ExportStartsOnTheDesktopOrInHome)
+{
+    const auto desktop = home.folder().getChildFile("Desktop");
+    const struct
+    {
+        bool desktopExists;
+        const char* presetName;
+        juce::File expected;
+    } rows[] = {
+        {false, "03 - Infinite Space Freeze", home.folder().getChildFile("03 - Infinite Space Freeze.corvane")},
+        {true, "03 - Infinite Space Freeze", desktop.getChildFile("03 - Infinite Space Freeze.corvane")},
+        {true, "", desktop.getChildFile("Preset.corvane")},
+        {false, "a/b: c", home.folder().getChildFile("ab c.corvane")},
+    };
+    for (const auto& row : rows)
+    {
+        if (row.desktopExists)
+            ASSERT_TRUE(desktop.createDirectory());
+        else
+            ASSERT_TRUE(desktop.deleteRecursively());
+        EXPECT_EQ(CorvaneEditor::exportStartFile(row.presetName), row.expected)
+            << row.presetName << (row.desktopExists ? " with" : " without") << " a desktop folder";
+    }
 }
 
 // The chooser warns about the name it returned; writing a different name (the extension

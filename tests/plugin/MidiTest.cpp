@@ -3,8 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <new>
+#include <vector>
+
+// Counts the allocations a thread makes while it is being watched.
+namespace
+{
+thread_local bool watchingAllocations = false;
+std::atomic<int> watchedAllocations {0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (watchingAllocations)
+        watchedAllocations.fetch_add(1);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using corvane::PresetData;
 using corvane::PresetManager;
@@ -44,14 +66,6 @@ void sendMidi(CorvaneAudioProcessor& p, std::initializer_list<juce::MidiMessage>
         midi.addEvent(m, 0);
     juce::AudioBuffer<float> buffer(2, 0);
     p.processBlock(buffer, midi);
-}
-
-// A program change for a user file is picked up on the message thread; this is the
-// timer's tick, run at once.
-void sendProgramAndLoad(CorvaneAudioProcessor& p, int program)
-{
-    sendMidi(p, {juce::MidiMessage::programChange(1, program)});
-    p.applyPendingUserPreset();
 }
 
 // Points the user's home, and with it the presets folder, at a fresh folder for one test,
@@ -189,37 +203,145 @@ TEST(Midi, ProgramChangesLoadFactoryThenUserPresets)
     auto unchanged = allValues(p);
     for (int program : {12, 13, 127})
     {
-        sendProgramAndLoad(p, program);
+        sendMidi(p, {juce::MidiMessage::programChange(1, program)});
         EXPECT_EQ(allValues(p), unchanged) << program;
     }
 
-    // One user file: program 12 loads it (a name-only file carries the record defaults,
-    // engine B on Spring); program 13 is past the end.
+    // One user file: program 12 loads it once the folder has been read (a name-only file
+    // carries the record defaults, engine B on Spring); program 13 is past the end.
     const auto folder = PresetManager::getPresetsDirectory();
-    ASSERT_TRUE(folder.getChildFile("Mine.corvane").replaceWithText(R"({"name":"Mine","engineA":{"algo":9}})"));
-    sendProgramAndLoad(p, 13);
+    const auto mine = folder.getChildFile("Mine.corvane");
+    ASSERT_TRUE(mine.replaceWithText(R"({"name":"Mine","engineA":{"algo":9}})"));
+    p.refreshUserPresets();
+    EXPECT_EQ(p.userPresetName(0), "Mine");
+    sendMidi(p, {juce::MidiMessage::programChange(1, 13)});
     EXPECT_EQ(allValues(p), unchanged);
+    // The audio thread applies what was read: the file itself is not needed any more.
+    ASSERT_TRUE(mine.moveFileTo(home.home.getChildFile("elsewhere.corvane")));
     sendMidi(p, {juce::MidiMessage::programChange(1, 12)});
-    EXPECT_EQ(allValues(p), unchanged); // nothing is read on the audio thread
-    p.applyPendingUserPreset();
     EXPECT_EQ(rawValue(p, "a_algo"), 9.0f);
     EXPECT_EQ(rawValue(p, "b_algo"), 0.0f);
     EXPECT_EQ(rawValue(p, "b_oct_enable"), 0.0f);
     EXPECT_EQ(rawValue(p, "master_bypass"), 1.0f);
+    EXPECT_EQ(p.lastPresetLoad(), 12);
 
-    // A factory program after a user one in the same block wins: the file is not applied later.
-    sendMidi(p, {juce::MidiMessage::programChange(1, 12), juce::MidiMessage::programChange(1, 0)});
-    p.applyPendingUserPreset();
-    EXPECT_EQ(rawValue(p, "a_algo"), 3.0f);
-
-    // A user file that does not load leaves the sound alone; files of other extensions
-    // are not counted.
-    ASSERT_TRUE(folder.getChildFile("Mine.corvane").replaceWithText("[1, 2]"));
-    ASSERT_TRUE(folder.getChildFile("notes.txt").replaceWithText(R"({"name":"text"})"));
+    // Read again, the folder has no file left.
+    p.refreshUserPresets();
+    sendMidi(p, {juce::MidiMessage::programChange(1, 0)});
     unchanged = allValues(p);
-    sendProgramAndLoad(p, 12);
-    sendProgramAndLoad(p, 13);
+    sendMidi(p, {juce::MidiMessage::programChange(1, 12)});
     EXPECT_EQ(allValues(p), unchanged);
+
+    // A user file that does not load leaves the sound alone but keeps its number; files of
+    // other extensions are not counted.
+    ASSERT_TRUE(folder.getChildFile("Mine.corvane").replaceWithText("[1, 2]"));
+    ASSERT_TRUE(folder.getChildFile("Next.corvane").replaceWithText(R"({"name":"Next","engineA":{"algo":7}})"));
+    ASSERT_TRUE(folder.getChildFile("notes.txt").replaceWithText(R"({"name":"text"})"));
+    p.refreshUserPresets();
+    sendMidi(p, {juce::MidiMessage::programChange(1, 12)});
+    EXPECT_EQ(allValues(p), unchanged);
+    sendMidi(p, {juce::MidiMessage::programChange(1, 14)});
+    EXPECT_EQ(allValues(p), unchanged);
+    sendMidi(p, {juce::MidiMessage::programChange(1, 13)});
+    EXPECT_EQ(rawValue(p, "a_algo"), 7.0f);
+}
+
+// Messages act in the order they came, a user file's program change included: a
+// controller after it moves the loaded sound, one before it is overwritten.
+TEST(Midi, ProgramChangesAndControllersActInTheirOrder)
+{
+    ScopedHome home;
+    auto file = PresetManager::getFactoryPresets()[1];
+    file.name = "Quiet";
+    file.engineA.wet = 0.2f;
+    ASSERT_TRUE(PresetManager::saveToFile(file, PresetManager::getPresetsDirectory().getChildFile("Quiet.corvane")));
+
+    using M = juce::MidiMessage;
+    const struct
+    {
+        std::vector<juce::MidiMessage> block;
+        float wet;
+    } rows[] = {
+        {{M::programChange(1, 12), M::controllerEvent(1, 17, 127)}, 1.0f},
+        {{M::controllerEvent(1, 17, 127), M::programChange(1, 12)}, 0.2f},
+        {{M::programChange(1, 1), M::controllerEvent(1, 17, 0), M::programChange(1, 12)}, 0.2f},
+        {{M::programChange(1, 12), M::programChange(1, 1)}, PresetManager::getFactoryPresets()[1].engineA.wet},
+    };
+    for (const auto& row : rows)
+    {
+        CorvaneAudioProcessor p;
+        p.prepareToPlay(48000.0, 16);
+        juce::MidiBuffer midi;
+        for (const auto& m : row.block)
+            midi.addEvent(m, 0);
+        juce::AudioBuffer<float> buffer(2, 16);
+        buffer.clear();
+        p.processBlock(buffer, midi);
+        // The loader's timer gets its turn too; it must not load anything late.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+        EXPECT_NEAR(rawValue(p, "a_wet"), row.wet, 1e-6f) << row.block.size() << " messages, first "
+                                                           << row.block.front().getDescription();
+        EXPECT_EQ(rawValue(p, "a_algo"), static_cast<float>(file.engineA.algo));
+    }
+}
+
+// A program change applies a user file as it applies a factory preset: on the audio
+// thread, with nothing allocated there (the file was read beforehand).
+TEST(Midi, ProgramChangesAllocateNothing)
+{
+    ScopedHome home;
+    auto file = PresetManager::getFactoryPresets()[3];
+    file.name = "Mine";
+    ASSERT_TRUE(PresetManager::saveToFile(file, PresetManager::getPresetsDirectory().getChildFile("Mine.corvane")));
+    CorvaneAudioProcessor p;
+    p.prepareToPlay(48000.0, 64);
+
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::programChange(1, 0), 0);
+    midi.addEvent(juce::MidiMessage::programChange(1, 12), 1);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 17, 127), 2);
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+
+    watchedAllocations = 0;
+    watchingAllocations = true;
+    p.processBlock(buffer, midi);
+    watchingAllocations = false;
+    EXPECT_EQ(watchedAllocations.load(), 0);
+    EXPECT_EQ(rawValue(p, "a_algo"), static_cast<float>(file.engineA.algo));
+    EXPECT_EQ(rawValue(p, "a_wet"), 1.0f);
+}
+
+// Program changes 12 onwards take the user's files by name: letters without case, the same
+// order whatever the locale, hidden files left out.
+TEST(Midi, UserFilesAreNumberedByName)
+{
+    ScopedHome home;
+    const auto folder = PresetManager::getPresetsDirectory();
+    // Created in an order that is neither the sorted one nor its reverse.
+    const char* const names[] = {"b", "A", ".hidden", "a2", "C", "a10"};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(folder.getChildFile(juce::String(names[i]) + ".corvane")
+                        .replaceWithText("{\"name\":\"" + juce::String(names[i]) + "\"}"));
+
+    const char* const expected[] = {"A", "a10", "a2", "b", "C"};
+    const auto files = PresetManager::getUserPresetFiles();
+    ASSERT_EQ(files.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(files[i].getFileNameWithoutExtension(), expected[i]) << i;
+
+    CorvaneAudioProcessor p; // reads the folder as it is built
+    p.prepareToPlay(48000.0, 16);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(p.userPresetName(i), expected[i]) << i;
+        sendMidi(p, {juce::MidiMessage::programChange(1, 12 + i)});
+        EXPECT_EQ(p.lastPresetLoad(), 12 + i);
+    }
+    // Past the last visible file nothing loads.
+    const auto loads = p.presetLoadsDone();
+    sendMidi(p, {juce::MidiMessage::programChange(1, 17)});
+    EXPECT_EQ(p.presetLoadsDone(), loads);
 }
 
 TEST(Midi, MessagesActFromTheStartOfTheirBlock)
