@@ -1,5 +1,6 @@
 // What the knobs show and do against what the engine runs.
 
+#include "CenterPanel.h"
 #include "EditorTestSupport.h"
 #include "EnginePanel.h"
 #include "Fmt.h"
@@ -102,5 +103,45 @@ TEST_F(KnobValueTest, FilterAndPredelayTextsNameWhatTheEngineRuns)
     setChoice(*processor, "b_algo", 1);
     pumpMessages(EnginePanel::kRateWatchMs * 2);
     EXPECT_EQ(panel.predelayKnob.valueLabel.getText(), "171 ms"); // the ring's 32752 samples
+}
+
+// A double-click (or alt-click) returns a knob to the middle of its parameter's range:
+// 0.5 for the engine knobs, unity gain for Output.
+TEST_F(KnobValueTest, DoubleClickReturnsToTheMiddleOfTheRange)
+{
+    EnginePanel enginePanel(processor->apvts, 'a');
+    CenterPanel centerPanel(processor->apvts);
+    show(enginePanel, 398, 624);
+    show(centerPanel, 312, 624);
+
+    const struct
+    {
+        LabeledKnob& knob;
+        const char* id;
+        float away;
+        float middle;
+        const char* text;
+    } cases[] = {
+        {centerPanel.outputKnob, "master_level", 0.2f, 1.0f, "+0.0 dB"},
+        {enginePanel.panKnob, "a_pan", 1.0f, 0.5f, "C"},
+        {enginePanel.decayKnob, "a_decay", 0.9f, 0.5f, "50%"},
+        {enginePanel.predelayKnob, "a_predelay", 0.0f, 0.5f, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = processor->apvts.getParameter(c.id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(c.away));
+        pumpMessages(5);
+        ASSERT_FLOAT_EQ(rawValue(*processor, c.id), c.away) << c.id;
+
+        doubleClick(c.knob.slider);
+        pumpMessages(5);
+        EXPECT_FLOAT_EQ(rawValue(*processor, c.id), c.middle) << c.id;
+        EXPECT_DOUBLE_EQ(c.knob.slider.getDoubleClickReturnValue(), c.middle) << c.id;
+        if (c.text != nullptr)
+        {
+            EXPECT_EQ(c.knob.valueLabel.getText(), c.text) << c.id;
+        }
+    }
 }
 } // namespace
