@@ -86,6 +86,21 @@ TEST(ControlMaps, PredelayFollowsTheCurveAndTheRing)
     EXPECT_NEAR(corvane::maps::PredelayMs(0, 1.0f, 192000), 170.58f, 0.01f);
 }
 
+// Wet filter corners: low cut 20 Hz .. 1 kHz, high cut open (20 kHz) .. darkest (500 Hz).
+TEST(ControlMaps, FilterCornersSpanTheirRanges)
+{
+    struct Row { float x; float lowCutHz; float highCutHz; };
+    const Row rows[] = {
+        {0.0f, 20.0f, 20000.0f}, {0.5f, 141.42136f, 3162.2776f}, {1.0f, 1000.0f, 500.0f},
+        {std::nanf(""), 20.0f, 20000.0f}, {-1.0f, 20.0f, 20000.0f}, {2.0f, 1000.0f, 500.0f},
+    };
+    for (const auto& r : rows)
+    {
+        EXPECT_FLOAT_EQ(corvane::maps::LowCutHz(r.x), r.lowCutHz) << r.x;
+        EXPECT_FLOAT_EQ(corvane::maps::HighCutHz(r.x), r.highCutHz) << r.x;
+    }
+}
+
 TEST(Scaling, ClampSendsNanToZero)
 {
     EXPECT_EQ(fv1::Clamp01(std::nanf("")), 0.0f);
