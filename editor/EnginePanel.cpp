@@ -37,10 +37,11 @@ EnginePanel::EnginePanel(juce::AudioProcessorValueTreeState& state, char engineI
       pot2Knob("Mod depth", tone, Fmt::pct, false),
       dryKnob("Dry", tone, Fmt::pct, false),
       wetKnob("Wet", tone, Fmt::pct, false),
-      predelayKnob("Pre-delay", tone, Fmt::ms, false),
+      predelayKnob(
+          "Pre-delay", tone, [this](float v) { return Fmt::predelay(v, currentAlgorithm(), runningRate()); }, false),
       dampingKnob("Damping", tone, Fmt::pct, false),
-      lowcutKnob("Low cut", tone, Fmt::hz, false),
-      highcutKnob("High cut", tone, Fmt::hz, false),
+      lowcutKnob("Low cut", tone, Fmt::lowCut, false),
+      highcutKnob("High cut", tone, Fmt::highCut, false),
       panKnob("Pan", tone, Fmt::pan, true),
       feedbackKnob("Feedback", tone, Fmt::pct, false),
       lowEndKnob("Low End", tone, Fmt::pct, false),
@@ -105,10 +106,14 @@ EnginePanel::EnginePanel(juce::AudioProcessorValueTreeState& state, char engineI
     updatePotLabels();
     updateOctaveState();
     buttonClicked(&footswitch);
+
+    shownRate = runningRate();
+    rateWatch.startTimer(kRateWatchMs);
 }
 
 EnginePanel::~EnginePanel()
 {
+    rateWatch.stopTimer();
     algoBox.removeListener(this);
     octToggle.removeListener(this);
     footswitch.removeListener(this);
@@ -117,6 +122,37 @@ EnginePanel::~EnginePanel()
 juce::String EnginePanel::paramId(const char* suffix) const
 {
     return juce::String::charToString((juce::juce_wchar) id) + "_" + suffix;
+}
+
+int EnginePanel::currentAlgorithm() const
+{
+    // The parameter's own value: listeners (this panel's algorithm box among them) hear of
+    // a change before the state's raw value follows it.
+    const auto* parameter = apvts.getParameter(paramId("algo"));
+    if (parameter == nullptr)
+        return 0;
+    return juce::jlimit(0, 12, juce::roundToInt(parameter->convertFrom0to1(parameter->getValue())));
+}
+
+double EnginePanel::runningRate() const
+{
+    // Until the host prepares the processor the engine runs at its own default rate.
+    const double rate = apvts.processor.getSampleRate();
+    return rate > 0.0 ? rate : 48000.0;
+}
+
+void EnginePanel::updatePredelayText()
+{
+    predelayKnob.slider.onValueChange();
+}
+
+void EnginePanel::checkRunningRate()
+{
+    const double rate = runningRate();
+    if (rate == shownRate)
+        return;
+    shownRate = rate;
+    updatePredelayText();
 }
 
 void EnginePanel::updatePotLabels()
@@ -147,7 +183,10 @@ void EnginePanel::updateOctaveState()
 void EnginePanel::comboBoxChanged(juce::ComboBox* box)
 {
     if (box == &algoBox)
+    {
         updatePotLabels();
+        updatePredelayText();
+    }
     repaint();
     if (onChange)
         onChange();

@@ -1,5 +1,7 @@
 #include "Fmt.h"
 
+#include "ControlMaps.h"
+
 #include <cmath>
 
 namespace Fmt
@@ -9,18 +11,32 @@ juce::String pct(float v)
     return juce::String(juce::roundToInt(v * 100.0f)) + "%";
 }
 
-juce::String ms(float v)
+juce::String milliseconds(float ms)
 {
-    return juce::String(juce::roundToInt(v * 300.0f)) + " ms";
+    return juce::String(juce::roundToInt(ms)) + " ms";
 }
 
-juce::String hz(float v)
+juce::String frequency(float hz)
 {
-    const float f = 20.0f * std::pow(1000.0f, v);
     // The unit follows the unrounded frequency, so 999.6 Hz reads "1000 Hz", not "1.0 kHz".
-    if (f < 1000.0f)
-        return juce::String(juce::roundToInt(f)) + " Hz";
-    return juce::String(f / 1000.0f, 1) + " kHz";
+    if (hz < 1000.0f)
+        return juce::String(juce::roundToInt(hz)) + " Hz";
+    return juce::String(hz / 1000.0f, 1) + " kHz";
+}
+
+juce::String lowCut(float v)
+{
+    return frequency(corvane::maps::LowCutHz(v));
+}
+
+juce::String highCut(float v)
+{
+    return frequency(corvane::maps::HighCutHz(v));
+}
+
+juce::String predelay(float v, int algorithm, double sampleRate)
+{
+    return milliseconds(corvane::maps::PredelayMs(algorithm, v, static_cast<float>(sampleRate)));
 }
 
 juce::String pan(float v)

@@ -2,14 +2,22 @@
 
 #include <juce_core/juce_core.h>
 
-// Value texts of the knobs. Arguments are normalised parameter values 0..1, except db,
-// which takes a linear gain. Products are formed in single precision and rounded with
-// halves to even (juce::roundToInt).
+// Value texts of the knobs. pct and pan take normalised parameter values 0..1; db takes a
+// linear gain; lowCut, highCut and predelay take the knob's value and show what the engine
+// makes of it. Products are formed in single precision and rounded with halves to even
+// (juce::roundToInt).
 namespace Fmt
 {
 juce::String pct(float v);
-juce::String ms(float v);
-juce::String hz(float v);
 juce::String pan(float v);
 juce::String db(float gain);
+
+// A frequency in Hz, and a time in milliseconds.
+juce::String frequency(float hz);
+juce::String milliseconds(float ms);
+
+juce::String lowCut(float v);
+juce::String highCut(float v);
+// The predelay depends on the algorithm (its list index) and the running sample rate.
+juce::String predelay(float v, int algorithm, double sampleRate);
 } // namespace Fmt

@@ -50,6 +50,9 @@ void LabeledKnob::setTone(Tone tone)
 void LabeledKnob::bind(juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId)
 {
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(apvts, parameterId, slider);
-    slider.setDoubleClickReturnValue(true, kDoubleClickValue, juce::ModifierKeys::altModifier);
+    // The attachment has given the slider the parameter's range: 0.5 for the 0..1 knobs,
+    // unity gain (1.0) for Output's 0..2.
+    const double middle = (slider.getMinimum() + slider.getMaximum()) / 2.0;
+    slider.setDoubleClickReturnValue(true, middle, juce::ModifierKeys::altModifier);
     slider.onValueChange();
 }

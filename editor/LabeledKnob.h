@@ -21,8 +21,9 @@ public:
     void setTone(Tone tone);
 
     // Attaches the slider to a parameter and shows its value at once, even when binding
-    // leaves the slider's value where it was. A double-click (or alt-click) still returns
-    // the knob to 0.5: JUCE's attachment would otherwise make it the parameter's default.
+    // leaves the slider's value where it was. A double-click (or alt-click) returns the
+    // knob to the middle of the parameter's range: JUCE's attachment would otherwise make
+    // it the parameter's default.
     void bind(juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId);
 
     static constexpr double kDoubleClickValue = 0.5;

@@ -105,8 +105,9 @@ SetupOverlay::~SetupOverlay()
 void SetupOverlay::updateSpillState()
 {
     const bool on = spillToggle.getToggleState();
+    // Both times stay reachable: without spillover the tail time is the incoming
+    // algorithm's fade-in, so greying it out would hide a control that still acts.
     spillToggle.setButtonText(on ? "Enabled" : "Disabled");
-    tailSlider.setEnabled(on);
 }
 
 void SetupOverlay::mouseDown(const juce::MouseEvent& event)

@@ -1,5 +1,7 @@
 #include "AlgorithmSwitcher.h"
 
+#include "ControlMaps.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -96,8 +98,10 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     gateGain = 0.0f;
     lowCutParam = 0.0f;
     highCutParam = 0.0f;
-    lowCutTarget = std::exp(-kTwoPi * 20.0f / rate);
-    highCutTarget = std::exp(-kTwoPi * 20000.0f / rate);
+    lowCutHz = corvane::maps::LowCutHz(lowCutParam);
+    highCutHz = corvane::maps::HighCutHz(highCutParam);
+    lowCutTarget = std::exp(-kTwoPi * lowCutHz / rate);
+    highCutTarget = std::exp(-kTwoPi * highCutHz / rate);
     lowCutSmooth.Prepare(0.03f, rate, lowCutTarget);
     highCutSmooth.Prepare(0.03f, rate, highCutTarget);
     lowCut[0] = lowCut[1] = fv1::OnePole{};
@@ -144,6 +148,17 @@ void PresetManager::SetDryLevel(float x)
 void PresetManager::SetWetLevel(float x)
 {
     ForEachAlgorithm([x](auto& a) { a.SetWetLevel(x); });
+}
+
+float PresetManager::PredelayTarget(std::int32_t preset) const
+{
+    float samples = 0.0f;
+    ForEachPreset([&](auto p) {
+        if (static_cast<std::int32_t>(p) == preset)
+            if (const auto* algo = static_cast<const AlgorithmAt<p>*>(algos[p]))
+                samples = algo->PredelayTarget();
+    });
+    return samples;
 }
 
 void PresetManager::SetPredelay(float x)

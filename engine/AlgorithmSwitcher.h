@@ -45,6 +45,8 @@ public:
     void SetPredelay(float x);
     void SetDamping(float x);
     void SetActive(bool on);
+    // The predelay that algorithm `preset` is heading for, in samples (0 when it is absent).
+    float PredelayTarget(std::int32_t preset) const;
 
     void Process(float inL, float inR, float& outL, float& outR);
     void ProcessBypassTail(float& outL, float& outR);
@@ -88,6 +90,9 @@ public:
     float highCutParam = 0.0f;
     float lowCutTarget = 0.0f;
     float highCutTarget = 0.0f;
+    // The cut-offs those targets stand for, in Hz.
+    float lowCutHz = 0.0f;
+    float highCutHz = 0.0f;
     fv1::Smoother lowCutSmooth;
     fv1::Smoother highCutSmooth;
     // Wet low cut (high-pass) and high cut (low-pass) per channel; the coefficients

@@ -1,5 +1,7 @@
 #include "CorvaneEngine.h"
 
+#include "ControlMaps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -83,15 +85,15 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     if (lowCut != pm.lowCutParam)
     {
         pm.lowCutParam = lowCut;
-        const float hz = 20.0f * std::pow(50.0f, lowCut);
-        pm.lowCutTarget = std::exp(-kTwoPi * hz / sampleRate);
+        pm.lowCutHz = maps::LowCutHz(lowCut);
+        pm.lowCutTarget = std::exp(-kTwoPi * pm.lowCutHz / sampleRate);
     }
     const float highCut = fv1::Clamp01(p.highcut);
     if (highCut != pm.highCutParam)
     {
         pm.highCutParam = highCut;
-        const float hz = 20000.0f * std::pow(0.025f, highCut);
-        pm.highCutTarget = std::exp(-kTwoPi * hz / sampleRate);
+        pm.highCutHz = maps::HighCutHz(highCut);
+        pm.highCutTarget = std::exp(-kTwoPi * pm.highCutHz / sampleRate);
     }
 
     // Bypass tail: 0.5 s to 10 s; a tail already sounding keeps its decay.

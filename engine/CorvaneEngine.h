@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlgorithmSwitcher.h"
+#include "ControlMaps.h"
 #include "OctaveProcessor.h"
 
 #include <array>
@@ -13,6 +14,7 @@ namespace corvane
 
 // List index (parameters, presets, editor) -> presets::Preset (engine order).
 inline constexpr std::int32_t kUiAlgoToPreset[13] = {1, 3, 2, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+static_assert(kUiAlgoToPreset[maps::kBloomListIndex] == presets::Bloom, "the predelay maps know Bloom by its list index");
 
 // One engine's settings, filled once per block by the processor.
 struct SlotParams
@@ -47,6 +49,9 @@ public:
     void SetSpillover(bool on, float fadeMs, float tailMs);
     void UpdateParams(const SlotParams& p);
     void Process(float inL, float inR, float& outL, float& outR);
+
+    // The predelay the selected algorithm is heading for, in samples.
+    float PredelaySamples() const { return presetManager.PredelayTarget(presetManager.target); }
 
     float sampleRate = 48000.0f;
     SlotParams params;

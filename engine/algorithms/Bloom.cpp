@@ -1,5 +1,6 @@
 #include "Bloom.h"
 
+#include "../ControlMaps.h"
 #include "../blocks/Oscillator.h"
 
 #include <cmath>
@@ -28,8 +29,6 @@ constexpr float kLfoRadPerSec[8] = {
 // is filled in from the rate.
 constexpr float kSmoothSec[Bloom::kControls] = {0.04f, 0.08f, 0.08f, 0.05f, 0.02f, 0.02f, 0.03f, 0.05f, 0.05f};
 constexpr float kDefault[Bloom::kControls] = {0.7f, 0.05f, 0.65f, 0.65f, 0.4f, 1.0f, 0.0f, 0.45f, 0.8f};
-
-constexpr float kPredelayMaxSamples = 74488.0f;
 
 float WrapPhase(float phi)
 {
@@ -97,7 +96,7 @@ void Bloom::Init(float rate)
     for (int c = 0; c < kControls; ++c)
         target[c] = kDefault[c];
     // The predelay that x = 0.1 gives.
-    target[kPredelay] = fv1::Clamp(0.0019513341f * rate, 1.0f, kPredelayMaxSamples);
+    target[kPredelay] = fv1::Clamp(0.0019513341f * rate, 1.0f, corvane::maps::kBloomPredelayMaxSamples);
     for (int c = 0; c < kControls; ++c)
         smooth[c].Prepare(kSmoothSec[c], rate, target[c]);
 
@@ -118,12 +117,7 @@ void Bloom::SetDryLevel(float x) { target[kDry] = fv1::Clamp01(x); }
 void Bloom::SetFeedback(float x) { target[kFeedback] = fv1::Clamp01(x); }
 void Bloom::SetLowEnd(float x) { target[kLowEnd] = fv1::Clamp01(x); }
 
-// Up to 1550 ms on an x^2.9 curve, so the lower half of the knob stays short.
-void Bloom::SetPredelay(float x)
-{
-    const float c = fv1::Clamp01(x);
-    target[kPredelay] = fv1::Clamp(std::pow(c, 2.9f) * 1550.0f * 0.001f * sampleRate, 1.0f, kPredelayMaxSamples);
-}
+void Bloom::SetPredelay(float x) { target[kPredelay] = corvane::maps::BloomPredelaySamples(x, sampleRate); }
 
 void Bloom::UpdateCoeffs()
 {

@@ -95,6 +95,9 @@ public:
     void SetFeedback(float x);
     void SetLowEnd(float x);
 
+    // The predelay being approached, in samples.
+    float PredelayTarget() const { return target[kPredelay]; }
+
     void UpdateCoeffs();
 
     void Process(float inL, float inR, float& outL, float& outR);

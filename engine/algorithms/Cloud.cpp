@@ -1,5 +1,6 @@
 #include "Cloud.h"
 
+#include "../ControlMaps.h"
 #include "../blocks/Scaling.h"
 
 #include <cmath>
@@ -200,7 +201,7 @@ void Cloud::SetLfoDepth(float x)
 
 void Cloud::SetWetLevel(float x) { wetTarget = fv1::Clamp01(x); }
 void Cloud::SetDryLevel(float x) { dryTarget = fv1::Clamp01(x); }
-void Cloud::SetPredelay(float x) { predelayTarget = fv1::PredelaySamples(x, sampleRate); }
+void Cloud::SetPredelay(float x) { predelayTarget = corvane::maps::PredelaySamples(x, sampleRate); }
 void Cloud::SetDamping(float x) { dampingTarget = fv1::Clamp01(x); }
 
 void Cloud::Process(float inL, float inR, float& outL, float& outR)

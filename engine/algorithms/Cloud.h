@@ -104,6 +104,9 @@ public:
     void SetPredelay(float x);
     void SetDamping(float x);
 
+    // The predelay being approached, in samples.
+    float PredelayTarget() const { return predelayTarget; }
+
     void Process(float inL, float inR, float& outL, float& outR);
 
 private:

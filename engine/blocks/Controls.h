@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlMaps.h"
 #include "Filters.h"
 #include "Scaling.h"
 
@@ -52,7 +53,7 @@ struct Controls
     void SetWet(float x) { target[kWet] = Clamp01(x); }
     void SetDry(float x) { target[kDry] = Clamp01(x); }
     void SetDamping(float x) { target[kDamping] = Clamp01(x); }
-    void SetPredelay(float x, float sampleRate) { target[kPredelay] = PredelaySamples(x, sampleRate); }
+    void SetPredelay(float x, float sampleRate) { target[kPredelay] = corvane::maps::PredelaySamples(x, sampleRate); }
 
     // Advances all seven smoothers once, in Id order.
     Values Step()
@@ -75,8 +76,12 @@ struct StandardSetters
     void SetPredelay(float x) { self().controls.SetPredelay(x, self().sampleRate); }
     void SetDamping(float x) { self().controls.SetDamping(x); }
 
+    // The predelay being approached, in samples.
+    float PredelayTarget() const { return self().controls.target[Controls::kPredelay]; }
+
 private:
     Algo& self() { return static_cast<Algo&>(*this); }
+    const Algo& self() const { return static_cast<const Algo&>(*this); }
 };
 
 } // namespace fv1

@@ -41,11 +41,4 @@ inline int TapFrom48000(float n, float sampleRate)
     return d < 1 ? 1 : d;
 }
 
-// Predelay target in samples: 300 ms at full control, within the 32768-sample ring.
-inline float PredelaySamples(float x, float sampleRate)
-{
-    const float c = Clamp01(x);
-    return Clamp(300.0f * (c * c) * 0.001f * sampleRate, 1.0f, 32752.0f);
-}
-
 } // namespace fv1

@@ -94,3 +94,28 @@ drag_control() {
     settle_screenshot 03-after-drag $ARC_X $ARC_Y $ARC_TRACK_RGB 12
     check_editor_pixel "the Output knob's arc follows the mouse" 03-after-drag $ARC_X $ARC_Y $ARC_TRACK_RGB 12
 }
+
+# The High cut knobs of both engines (row 3, middle of three for every algorithm but Bloom)
+# and engine A's value label under its knob: light text on the panel's dark face.
+HIGHCUT_A_X=220 HIGHCUT_B_X=958 HIGHCUT_Y=393
+HIGHCUT_LABEL_X=160 HIGHCUT_LABEL_Y=418 HIGHCUT_LABEL_W=120 HIGHCUT_LABEL_H=14
+
+# Both High cut knobs wheeled from open (0, their default) to darkest (1). The engine's wet
+# low-pass goes from 20 kHz to 500 Hz, so the tail darkens, and engine A's text goes from
+# "20.0 kHz" to "500 Hz": two characters (about 12 px of the monospaced font) shorter. Texts
+# that do not follow the engine ran the other way, "20 Hz" to "20.0 kHz". The screenshot and
+# the recording named are taken with both knobs at 0.
+high_cut_checks() { # OPEN_SCREENSHOT OPEN_RECORDING
+    local open_shot=$1 open=$2 shot=13-high-cut-darkest before after
+    before=$(ink_width "$open_shot" $HIGHCUT_LABEL_X $HIGHCUT_LABEL_Y $HIGHCUT_LABEL_W $HIGHCUT_LABEL_H)
+    editor_geometry
+    mouse_wheel $((ED_X + HIGHCUT_A_X)) $((ED_Y + HIGHCUT_Y)) -50
+    mouse_wheel $((ED_X + HIGHCUT_B_X)) $((ED_Y + HIGHCUT_Y)) -50
+    screenshot $shot
+    after=$(ink_width $shot $HIGHCUT_LABEL_X $HIGHCUT_LABEL_Y $HIGHCUT_LABEL_W $HIGHCUT_LABEL_H)
+    check "the High cut text shortens by two characters, as \"20.0 kHz\" to \"500 Hz\" ($before px -> $after px)" \
+        "$before > 30 && $before - $after >= 9 && $before - $after <= 16"
+    record $shot
+    check "the tail darkens as the High cut closes (brightness $(metric "$open" brightness_tail) dB -> $(metric $shot brightness_tail) dB)" \
+        "$(metric $shot brightness_tail) < $(metric "$open" brightness_tail) - 6"
+}

@@ -287,6 +287,14 @@ settle_screenshot() {
     log "screenshot $E2E_OUT/$1.png"
 }
 
+# Width in pixels of the bright ink (text) inside a rectangle of a screenshot, editor coordinates;
+# 0 when the rectangle holds no text.
+ink_width() { # NAME X Y W H
+    editor_geometry
+    convert "$E2E_OUT/$1.png" -crop "$4x$5+$((ED_X + $2))+$((ED_Y + $3))" +repage -colorspace gray \
+        -threshold 50% -format '%@' info: | awk -Fx '{ print ($1 + 0 < '"$4"') ? $1 + 0 : 0 }'
+}
+
 check_editor_pixel() { # DESCRIPTION SCREENSHOT X Y R G B TOLERANCE, X Y in editor coordinates
     editor_geometry
     check_pixel "$1" "$2" $((ED_X + $3)) $((ED_Y + $4)) "$5" "$6" "$7" "$8"

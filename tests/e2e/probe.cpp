@@ -168,6 +168,22 @@ double windowRms(const std::vector<float> (&rec)[kChannels], size_t onset, doubl
     return b > a ? std::sqrt(sum / static_cast<double>(kChannels * (b - a))) : 0.0;
 }
 
+// How bright a window is: the level of the sample-to-sample difference (a gentle high-pass,
+// +6 dB per octave) relative to the window's own level, in dB. A tail through a low-pass
+// at a few hundred Hz reads far lower than an open one.
+double windowBrightnessDb(
+    const std::vector<float> (&rec)[kChannels], size_t onset, double rate, double startMs, double endMs)
+{
+    std::vector<float> diff[kChannels];
+    for (int ch = 0; ch < kChannels; ++ch)
+    {
+        diff[ch].assign(rec[ch].size(), 0.0f);
+        for (size_t i = 1; i < rec[ch].size(); ++i)
+            diff[ch][i] = rec[ch][i] - rec[ch][i - 1];
+    }
+    return toDb(windowRms(diff, onset, rate, startMs, endMs)) - toDb(windowRms(rec, onset, rate, startMs, endMs));
+}
+
 size_t findOnset(const std::vector<float> (&rec)[kChannels])
 {
     for (size_t i = 0; i < rec[0].size(); ++i)
@@ -220,6 +236,7 @@ void report(const Options& o, const Session& s, double rate, int attempt)
     for (size_t w = 0; w + 1 < std::size(edges); ++w)
         std::printf("db_%g_%g=%.2f\n", edges[w], edges[w + 1], toDb(windowRms(rec, onset, rate, edges[w], edges[w + 1])));
     std::printf("db_tail=%.2f\n", toDb(windowRms(rec, onset, rate, 100, 700)));
+    std::printf("brightness_tail=%.2f\n", windowBrightnessDb(rec, onset, rate, 100, 700));
 
     std::printf("longest_zero_run=%zu\n", longestZeroRun(o, rec, onset, rate));
 }

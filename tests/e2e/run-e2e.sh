@@ -110,6 +110,9 @@ check "after a restart the tail level is the dragged one (within 1.5 dB)" \
     "($(metric 12-restarted db_tail) - ($(metric 11-after-drag db_tail)))^2 <= 2.25"
 check "no drop-outs after the restart" "$(metric 12-restarted longest_zero_run) < 32"
 
+# ---- a knob text against what the engine does with it
+high_cut_checks 04-restarted 12-restarted
+
 read -r close_x close_y < <(close_button_xy)
 mouse_click "$close_x" "$close_y"
 require "the close button quits the restarted app" e2e_wait_app_exit 15

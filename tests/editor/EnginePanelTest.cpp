@@ -44,7 +44,7 @@ TEST_F(EnginePanelTest, ValueLabelsShowTheBoundValuesRightAfterBinding)
     }
     EXPECT_EQ(panel.panKnob.valueLabel.getText(), "C");
     EXPECT_EQ(panel.decayKnob.valueLabel.getText(), Fmt::pct(rawValue(*processor, "a_decay")));
-    EXPECT_EQ(panel.predelayKnob.valueLabel.getText(), Fmt::ms(rawValue(*processor, "a_predelay")));
+    EXPECT_EQ(panel.lowcutKnob.valueLabel.getText(), Fmt::lowCut(rawValue(*processor, "a_lowcut")));
 
     // A parameter change reaches the label through the attachment.
     processor->apvts.getParameter("a_pan")->setValueNotifyingHost(0.0f);

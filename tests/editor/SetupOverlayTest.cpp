@@ -101,27 +101,32 @@ TEST_F(SetupOverlayTest, PressOutsideTheCardHidesItAndOnTheCardDoesNot)
     EXPECT_FALSE(overlay->isVisible());
 }
 
-// The toggle follows the parameter from anywhere (centre panel, MIDI, a click) and only
-// the tail time depends on it.
-TEST_F(SetupOverlayTest, SpilloverToggleTextAndTailSliderFollowTheParameter)
+// The toggle follows the parameter from anywhere (centre panel, MIDI, a click). Both
+// times stay reachable in both states: without spillover the tail time is the incoming
+// algorithm's fade-in, so it still acts.
+TEST_F(SetupOverlayTest, SpilloverToggleTextFollowsTheParameterAndBothTimesStayEnabled)
 {
+    const auto expectBothTimesEnabled = [this](const char* where) {
+        EXPECT_TRUE(overlay->fadeInSlider.isEnabled()) << where;
+        EXPECT_TRUE(overlay->tailSlider.isEnabled()) << where;
+    };
     EXPECT_EQ(overlay->spillToggle.getButtonText(), "Enabled");
-    EXPECT_TRUE(overlay->tailSlider.isEnabled());
+    expectBothTimesEnabled("at start");
 
     setSwitch(*processor, "spillover", false);
     EXPECT_EQ(overlay->spillToggle.getButtonText(), "Disabled");
-    EXPECT_FALSE(overlay->tailSlider.isEnabled());
-    EXPECT_TRUE(overlay->fadeInSlider.isEnabled());
+    expectBothTimesEnabled("spillover off");
 
     overlay->setVisible(false);
     setSwitch(*processor, "spillover", true);
     EXPECT_EQ(overlay->spillToggle.getButtonText(), "Enabled");
-    EXPECT_TRUE(overlay->tailSlider.isEnabled());
+    expectBothTimesEnabled("spillover on again");
 
     // A click on the toggle writes the parameter.
     overlay->spillToggle.setToggleState(false, juce::sendNotificationSync);
     EXPECT_EQ(rawValue(*processor, "spillover"), 0.0f);
     EXPECT_EQ(overlay->spillToggle.getButtonText(), "Disabled");
+    expectBothTimesEnabled("clicked off");
 
     EXPECT_EQ(overlay->tailSlider.getTextValueSuffix(), " ms");
     overlay->tailSlider.setValue(1200.0, juce::sendNotificationSync);

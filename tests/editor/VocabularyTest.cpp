@@ -32,17 +32,17 @@ TEST(Fmt, FollowsTheRoundingAndUnitRules)
         {"pct", Fmt::pct, 1.0f, "100%"},
         {"pct", Fmt::pct, 0.125f, "12%"}, // 12.5: half to even
         {"pct", Fmt::pct, 0.375f, "38%"}, // 37.5: half to even
-        {"ms", Fmt::ms, 0.5f, "150 ms"},
-        {"ms", Fmt::ms, 0.0f, "0 ms"},
-        {"ms", Fmt::ms, 1.0f, "300 ms"},
-        {"ms", Fmt::ms, 0.375f, "112 ms"}, // 112.5
-        {"ms", Fmt::ms, 0.125f, "38 ms"},  // 37.5
-        {"hz", Fmt::hz, 0.0f, "20 Hz"},
-        {"hz", Fmt::hz, 0.5f, "632 Hz"},
-        {"hz", Fmt::hz, 1.0f, "20.0 kHz"},
-        {"hz", Fmt::hz, 0.5663f, "1000 Hz"}, // 999.8 Hz: the unit follows the unrounded value
-        {"hz", Fmt::hz, 0.5664f, "1.0 kHz"},
-        {"hz", Fmt::hz, 0.75f, "3.6 kHz"},
+        {"milliseconds", Fmt::milliseconds, 75.0f, "75 ms"},
+        {"milliseconds", Fmt::milliseconds, 0.02f, "0 ms"},
+        {"milliseconds", Fmt::milliseconds, 170.58f, "171 ms"},
+        {"milliseconds", Fmt::milliseconds, 112.5f, "112 ms"}, // half to even
+        {"milliseconds", Fmt::milliseconds, 37.5f, "38 ms"},
+        {"frequency", Fmt::frequency, 20.0f, "20 Hz"},
+        {"frequency", Fmt::frequency, 141.4f, "141 Hz"},
+        {"frequency", Fmt::frequency, 20000.0f, "20.0 kHz"},
+        {"frequency", Fmt::frequency, 999.8f, "1000 Hz"}, // the unit follows the unrounded value
+        {"frequency", Fmt::frequency, 1000.0f, "1.0 kHz"},
+        {"frequency", Fmt::frequency, 3162.3f, "3.2 kHz"},
         {"pan", Fmt::pan, 0.5f, "C"},
         {"pan", Fmt::pan, 0.0f, "L100"},
         {"pan", Fmt::pan, 1.0f, "R100"},

@@ -1,3 +1,4 @@
+#include "ControlMaps.h"
 #include "blocks/AllpassStage.h"
 #include "blocks/DelayRing.h"
 #include "blocks/Filters.h"
@@ -67,9 +68,37 @@ TEST(Scaling, LengthsAtReferenceRates)
         EXPECT_EQ(r.from32768 ? fv1::ScaleFrom32768(r.n, r.rate) : fv1::ScaleFrom48000(r.n, r.rate), r.expected)
             << r.n << " @ " << r.rate;
     EXPECT_EQ(fv1::TapFrom32768(0.1f, 8000), 1);
-    EXPECT_FLOAT_EQ(fv1::PredelaySamples(1.0f, 48000), 14400.0f);
-    EXPECT_EQ(fv1::PredelaySamples(1.0f, 192000), 32752.0f);
-    EXPECT_EQ(fv1::PredelaySamples(std::nanf(""), 48000), 1.0f);
+}
+
+// Predelay lengths in samples: 300 ms on x^2, Bloom 1550 ms on x^2.9, each within its ring.
+TEST(ControlMaps, PredelayFollowsTheCurveAndTheRing)
+{
+    struct Row { int algorithm; float x; float rate; float expected; };
+    const Row rows[] = {
+        {1, 1.0f, 48000, 14400.0f}, {1, 0.5f, 48000, 3600.0f}, {1, 1.0f, 192000, 32752.0f},
+        {1, std::nanf(""), 48000, 1.0f}, {1, 0.0f, 48000, 1.0f},
+        {12, 1.0f, 48000, 74400.0f}, {12, 1.0f, 96000, 74488.0f}, {12, 0.0f, 44100, 1.0f},
+    };
+    for (const auto& r : rows)
+        EXPECT_FLOAT_EQ(corvane::maps::PredelaySamples(r.algorithm, r.x, r.rate), r.expected)
+            << r.algorithm << ", " << r.x << " @ " << r.rate;
+    EXPECT_NEAR(corvane::maps::PredelayMs(12, 0.5f, 48000), 1550.0f * std::pow(0.5f, 2.9f), 0.01f);
+    EXPECT_NEAR(corvane::maps::PredelayMs(0, 1.0f, 192000), 170.58f, 0.01f);
+}
+
+// Wet filter corners: low cut 20 Hz .. 1 kHz, high cut open (20 kHz) .. darkest (500 Hz).
+TEST(ControlMaps, FilterCornersSpanTheirRanges)
+{
+    struct Row { float x; float lowCutHz; float highCutHz; };
+    const Row rows[] = {
+        {0.0f, 20.0f, 20000.0f}, {0.5f, 141.42136f, 3162.2776f}, {1.0f, 1000.0f, 500.0f},
+        {std::nanf(""), 20.0f, 20000.0f}, {-1.0f, 20.0f, 20000.0f}, {2.0f, 1000.0f, 500.0f},
+    };
+    for (const auto& r : rows)
+    {
+        EXPECT_FLOAT_EQ(corvane::maps::LowCutHz(r.x), r.lowCutHz) << r.x;
+        EXPECT_FLOAT_EQ(corvane::maps::HighCutHz(r.x), r.highCutHz) << r.x;
+    }
 }
 
 TEST(Scaling, ClampSendsNanToZero)
