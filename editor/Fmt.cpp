@@ -11,32 +11,32 @@ juce::String pct(float v)
     return juce::String(juce::roundToInt(v * 100.0f)) + "%";
 }
 
-juce::String milliseconds(float ms)
+juce::String ms(float timeMs)
 {
-    return juce::String(juce::roundToInt(ms)) + " ms";
+    return juce::String(juce::roundToInt(timeMs)) + " ms";
 }
 
-juce::String frequency(float hz)
+juce::String hz(float frequencyHz)
 {
     // The unit follows the unrounded frequency, so 999.6 Hz reads "1000 Hz", not "1.0 kHz".
-    if (hz < 1000.0f)
-        return juce::String(juce::roundToInt(hz)) + " Hz";
-    return juce::String(hz / 1000.0f, 1) + " kHz";
+    if (frequencyHz < 1000.0f)
+        return juce::String(juce::roundToInt(frequencyHz)) + " Hz";
+    return juce::String(frequencyHz / 1000.0f, 1) + " kHz";
 }
 
 juce::String lowCut(float v)
 {
-    return frequency(corvane::maps::LowCutHz(v));
+    return hz(corvane::maps::LowCutHz(v));
 }
 
 juce::String highCut(float v)
 {
-    return frequency(corvane::maps::HighCutHz(v));
+    return hz(corvane::maps::HighCutHz(v));
 }
 
 juce::String predelay(float v, int algorithm, double sampleRate)
 {
-    return milliseconds(corvane::maps::PredelayMs(algorithm, v, static_cast<float>(sampleRate)));
+    return ms(corvane::maps::PredelayMs(algorithm, v, static_cast<float>(sampleRate)));
 }
 
 juce::String pan(float v)

@@ -12,9 +12,9 @@ juce::String pct(float v);
 juce::String pan(float v);
 juce::String db(float gain);
 
-// A frequency in Hz, and a time in milliseconds.
-juce::String frequency(float hz);
-juce::String milliseconds(float ms);
+// A frequency in Hz and a time in milliseconds, as the knobs show them.
+juce::String hz(float frequencyHz);
+juce::String ms(float timeMs);
 
 juce::String lowCut(float v);
 juce::String highCut(float v);

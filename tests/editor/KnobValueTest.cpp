@@ -53,9 +53,9 @@ TEST_F(KnobValueTest, FilterAndPredelayTextsNameWhatTheEngineRuns)
     const auto expectTextsMatchEngine = [&](const juce::String& where) {
         letTheEngineRun();
         const float ms = slot.PredelaySamples() * 1000.0f / slot.sampleRate;
-        EXPECT_EQ(panel.predelayKnob.valueLabel.getText(), Fmt::milliseconds(ms)) << where;
-        EXPECT_EQ(panel.lowcutKnob.valueLabel.getText(), Fmt::frequency(slot.presetManager.lowCutHz)) << where;
-        EXPECT_EQ(panel.highcutKnob.valueLabel.getText(), Fmt::frequency(slot.presetManager.highCutHz)) << where;
+        EXPECT_EQ(panel.predelayKnob.valueLabel.getText(), Fmt::ms(ms)) << where;
+        EXPECT_EQ(panel.lowcutKnob.valueLabel.getText(), Fmt::hz(slot.presetManager.lowCutHz)) << where;
+        EXPECT_EQ(panel.highcutKnob.valueLabel.getText(), Fmt::hz(slot.presetManager.highCutHz)) << where;
     };
 
     // Before the host prepares anything the text is the one for the engine's 48 kHz.

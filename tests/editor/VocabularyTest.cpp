@@ -32,17 +32,17 @@ TEST(Fmt, FollowsTheRoundingAndUnitRules)
         {"pct", Fmt::pct, 1.0f, "100%"},
         {"pct", Fmt::pct, 0.125f, "12%"}, // 12.5: half to even
         {"pct", Fmt::pct, 0.375f, "38%"}, // 37.5: half to even
-        {"milliseconds", Fmt::milliseconds, 75.0f, "75 ms"},
-        {"milliseconds", Fmt::milliseconds, 0.02f, "0 ms"},
-        {"milliseconds", Fmt::milliseconds, 170.58f, "171 ms"},
-        {"milliseconds", Fmt::milliseconds, 112.5f, "112 ms"}, // half to even
-        {"milliseconds", Fmt::milliseconds, 37.5f, "38 ms"},
-        {"frequency", Fmt::frequency, 20.0f, "20 Hz"},
-        {"frequency", Fmt::frequency, 141.4f, "141 Hz"},
-        {"frequency", Fmt::frequency, 20000.0f, "20.0 kHz"},
-        {"frequency", Fmt::frequency, 999.8f, "1000 Hz"}, // the unit follows the unrounded value
-        {"frequency", Fmt::frequency, 1000.0f, "1.0 kHz"},
-        {"frequency", Fmt::frequency, 3162.3f, "3.2 kHz"},
+        {"ms", Fmt::ms, 75.0f, "75 ms"},
+        {"ms", Fmt::ms, 0.02f, "0 ms"},
+        {"ms", Fmt::ms, 170.58f, "171 ms"},
+        {"ms", Fmt::ms, 112.5f, "112 ms"}, // half to even
+        {"ms", Fmt::ms, 37.5f, "38 ms"},
+        {"hz", Fmt::hz, 20.0f, "20 Hz"},
+        {"hz", Fmt::hz, 141.4f, "141 Hz"},
+        {"hz", Fmt::hz, 20000.0f, "20.0 kHz"},
+        {"hz", Fmt::hz, 999.8f, "1000 Hz"}, // the unit follows the unrounded value
+        {"hz", Fmt::hz, 1000.0f, "1.0 kHz"},
+        {"hz", Fmt::hz, 3162.3f, "3.2 kHz"},
         {"pan", Fmt::pan, 0.5f, "C"},
         {"pan", Fmt::pan, 0.0f, "L100"},
         {"pan", Fmt::pan, 1.0f, "R100"},
