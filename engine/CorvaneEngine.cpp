@@ -36,6 +36,8 @@ void CorvaneSlot::Init(float rate)
 
     octaveProcessor.Prepare(rate);
     lastWetMono = 0.0f;
+    octaveFade = 0.0f;
+    rampStep = RampStep(rate);
 
     SetSpillover(spillover, 80.0f, 800.0f);
     UpdateParams(params);
@@ -126,6 +128,8 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     auto& oct = octaveProcessor;
     if (!p.oct_enable && oct.enabled)
         oct.ClearFeedback();
+    if (p.oct_enable != oct.enabled)
+        octaveFade = p.oct_enable ? 1.0f : 0.0f;
     oct.enabled = p.oct_enable;
     oct.mode = p.oct_mode < 0 ? 0 : (p.oct_mode > 2 ? 2 : p.oct_mode);
     oct.level = p.oct_level;
@@ -145,6 +149,16 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         // the loop runs on exactly the settled wet signal.
         const float* settled = presetManager.settledOut;
         lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
+        if (octaveFade > 0.0f)
+        {
+            unglidedOut[0] = outL;
+            unglidedOut[1] = outR;
+            octaveGlide[0] = dry * (inL - xL) * octaveFade;
+            octaveGlide[1] = dry * (inR - xR) * octaveFade;
+            outL += octaveGlide[0];
+            outR += octaveGlide[1];
+            octaveFade = std::max(0.0f, octaveFade - rampStep);
+        }
         return;
     }
     else if (!presetManager.active && presetManager.bypassTailGain > 0.0f)
@@ -170,8 +184,7 @@ void CorvaneEngine::Init(float rate)
     slotB.Init(rate);
     smoothedPan[0] = smoothedPan[1] = 0.5f;
     SetSpillover(spillover, 80.0f, 800.0f);
-    // 5 ms: long enough that no change clicks, short enough to feel immediate.
-    rampStep = 1.0f / std::max(1.0f, std::round(0.005f * rate));
+    rampStep = RampStep(rate);
     FinishRamps();
     started = false;
 }
@@ -188,6 +201,7 @@ void CorvaneEngine::FinishRamps()
     levelSamplesLeft = 0;
     slotA.presetManager.EndOldFade();
     slotB.presetManager.EndOldFade();
+    slotA.octaveFade = slotB.octaveFade = 0.0f;
 }
 
 void CorvaneEngine::SetSpillover(bool on, float fadeMs, float tailMs)
@@ -268,11 +282,39 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     float mixed[2];
     if (routingNow == 1 && routingFade <= 0.0f)
     {
-        float aL = 0.0f, aR = 0.0f;
-        slotA.Process(in[0], in[1], aL, aR);
-        slotB.Process(aL, aR, mixed[0], mixed[1]);
-        mixFlagsNow = flags;
-        mixFade = 0.0f;
+        // Engine A's octave glide reaches the output through engine B's dry path only:
+        // engine B's reverb hears A's output without it, as it will once the glide is over.
+        const bool aGlides = (flags & 1u) != 0 && slotA.octaveFade > 0.0f;
+        float a[2] = {};
+        slotA.Process(in[0], in[1], a[0], a[1]);
+        if (aGlides)
+            for (int c = 0; c < 2; ++c)
+                a[c] = slotA.unglidedOut[c];
+        slotB.Process(a[0], a[1], mixed[0], mixed[1]);
+        if (aGlides)
+            for (int c = 0; c < 2; ++c)
+                mixed[c] += ((flags & 2u) != 0 ? slotB.dry : 1.0f) * slotA.octaveGlide[c];
+
+        // Turning an engine on or off steps the gain of its dry path (its dry level when on,
+        // 1 when off), and in series that step reaches the output through engine B's dry
+        // path. Glide it from the old gains to the new ones, on the output only: engine B's
+        // reverb hears its input as it is, so nothing of the glide stays in its tail.
+        if (flags != mixFlagsNow)
+        {
+            mixFlagsPrev = mixFlagsNow;
+            mixFlagsNow = flags;
+            mixFade = 1.0f;
+        }
+        if (mixFade > 0.0f)
+        {
+            const float gA = (flags & 1u) != 0 ? slotA.dry : 1.0f;
+            const float gB = (flags & 2u) != 0 ? slotB.dry : 1.0f;
+            const float gAWas = (mixFlagsPrev & 1u) != 0 ? slotA.dry : 1.0f;
+            const float gBWas = (mixFlagsPrev & 2u) != 0 ? slotB.dry : 1.0f;
+            for (int c = 0; c < 2; ++c)
+                mixed[c] += ((gBWas - gB) * a[c] + gBWas * (gAWas - gA) * in[c]) * mixFade;
+            mixFade = std::max(0.0f, mixFade - rampStep);
+        }
     }
     else
     {

@@ -5,6 +5,7 @@
 #include "OctaveProcessor.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,14 @@ struct SlotParams
     float oct_feedback = 0.0f;
 };
 
+// Per-sample step of the 5 ms ramps that take a path or gain change without a click:
+// long enough that no change clicks, short enough to feel immediate.
+inline float RampStep(float sampleRate)
+{
+    const float samples = std::round(0.005f * sampleRate);
+    return 1.0f / (samples > 1.0f ? samples : 1.0f);
+}
+
 // One reverb engine: thirteen algorithm objects, the switching manager and the octave stage.
 class CorvaneSlot
 {
@@ -63,6 +72,14 @@ public:
     presets::PresetManager presetManager;
     tarnoctave::OctaveProcessor octaveProcessor;
     float lastWetMono = 0.0f;
+    // Octave switched on: the dry path glides from the plain input to the stage's output
+    // (its first samples are its 5-sample delay and whatever it held); the weight of the
+    // plain input, 1 -> 0. The reverb hears the stage at once.
+    float octaveFade = 0.0f;
+    // While it lasts: this sample's output without the glide, and what the glide added.
+    float unglidedOut[2] = {};
+    float octaveGlide[2] = {};
+    float rampStep = 1.0f / 240.0f;
 
 private:
     template <typename Algo>

@@ -68,6 +68,18 @@ const std::vector<Action>& Actions()
         {"master bypass off", [](CorvaneEngine& e) { e.masterBypass = true; },
             [](CorvaneEngine& e) { e.masterBypass = false; }},
         {"master level step", [](CorvaneEngine&) {}, [](CorvaneEngine& e) { e.masterLevel = 0.5f; }},
+        {"octave on in engine A, down", [](CorvaneEngine&) {},
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.oct_enable = true; p.oct_mode = 0; }); }},
+        {"octave on in engine A, up", [](CorvaneEngine&) {},
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.oct_enable = true; p.oct_mode = 1; }); }},
+        {"octave on in engine B, dual, with feedback", [](CorvaneEngine&) {},
+            [](CorvaneEngine& e) { SetSlot(e.slotB, [](auto& p) { p.oct_enable = true; p.oct_mode = 2; p.oct_feedback = 0.3f; }); }},
+        {"octave on in engine A in series", [](CorvaneEngine& e) { e.routing = 1; },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.oct_enable = true; p.oct_feedback = 0.3f; }); }},
+        {"engine A off in series", [](CorvaneEngine& e) { e.routing = 1; },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); }},
+        {"engine A on in series", [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotA, [](auto& p) { p.enable = false; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = true; }); }},
     };
     return actions;
 }
@@ -114,7 +126,8 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
                     firstDifference = n;
             }
         }
-        EXPECT_LE(atChange, 2.0f * std::fmax(steadyBefore, steadyAfter)) << action.name;
+        const float steady = std::fmax(steadyBefore, steadyAfter);
+        EXPECT_LE(atChange, 2.0f * steady) << action.name << ": " << atChange / steady << " times the steady step";
         // A routing ramp feeds engine B a blend of both paths, so its reverb state
         // differs from the twin's for good; the path itself is settled.
         const bool routing = action.name == std::string("parallel to series") || action.name == std::string("series to parallel");

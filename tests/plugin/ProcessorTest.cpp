@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace
@@ -427,6 +429,107 @@ TEST(ProcessorRender, BlockSizeDoesNotChangeTheOutput)
                         << "preset " << preset << " channel " << ch << " sample " << start + i;
             start += n;
         }
+    }
+}
+
+// A change taken through processBlock (a parameter, or a program change in the block's
+// MIDI) on a steady 440 Hz tone: the largest sample step stays within twice the steady
+// one, and 512 samples later the output equals, bit for bit, a twin processor whose
+// engine ended its ramps as soon as the change reached it.
+TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(CorvaneAudioProcessor&)> setup;
+        std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> act;
+    };
+    const auto program = [](int index) {
+        return [index](CorvaneAudioProcessor&, juce::MidiBuffer& midi) {
+            midi.addEvent(juce::MidiMessage::programChange(1, index), 0);
+        };
+    };
+    const auto series = [](CorvaneAudioProcessor& p) { setParam(p, "routing", 1.0f); };
+    const auto parallel = [](CorvaneAudioProcessor&) {};
+    // The series programs start from series routing, so the change is the octave and the
+    // engine settings, not a routing ramp (which leaves engine B's tail its own for good).
+    const Row rows[] = {
+        {"program 0", series, program(0)},
+        {"program 2", series, program(2)},
+        {"program 3", parallel, program(3)},
+        {"program 11", parallel, program(11)},
+        {"a_oct_enable on", parallel, [](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, "a_oct_enable", 1.0f); }},
+        {"b_oct_enable on, down", parallel,
+            [](CorvaneAudioProcessor& p, juce::MidiBuffer&) {
+                setParam(p, "b_oct_mode", 0.0f);
+                setParam(p, "b_oct_enable", 1.0f);
+            }},
+        {"a_enable off in series, dry 0.5",
+            [](CorvaneAudioProcessor& p) {
+                setParam(p, "routing", 1.0f);
+                setParam(p, "a_dry", 0.5f);
+                setParam(p, "a_wet", 1.0f);
+            },
+            [](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, "a_enable", 0.0f); }},
+    };
+
+    constexpr int kBlock = 256;
+    constexpr int kBlocks = 300;
+    constexpr int kActionBlock = 226; // the tone is at a third of its period there
+    constexpr long kSettled = static_cast<long>(kActionBlock) * kBlock + 512;
+    const auto tone = [](long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / 48000.0)); };
+    for (const auto& row : rows)
+    {
+        auto p = std::make_unique<CorvaneAudioProcessor>();
+        auto twin = std::make_unique<CorvaneAudioProcessor>();
+        juce::AudioBuffer<float> empty(2, 0);
+        for (auto* q : {p.get(), twin.get()})
+        {
+            q->prepareToPlay(48000.0, kBlock);
+            row.setup(*q);
+            juce::MidiBuffer noMidi;
+            q->processBlock(empty, noMidi);
+        }
+        float prev[2] = {}, steady = 0.0f, atChange = 0.0f;
+        long firstDifference = -1;
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            juce::AudioBuffer<float> out(2, kBlock), twinOut(2, kBlock);
+            for (int i = 0; i < kBlock; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    out.setSample(ch, i, tone(static_cast<long>(b) * kBlock + i));
+            twinOut.makeCopyOf(out);
+            juce::MidiBuffer midi, twinMidi;
+            if (b == kActionBlock)
+            {
+                row.act(*p, midi);
+                row.act(*twin, twinMidi);
+                // The twin takes the change before its first sample, with no ramp.
+                twin->processBlock(empty, twinMidi);
+                twin->engine.FinishRamps();
+                twinMidi.clear();
+            }
+            p->processBlock(out, midi);
+            twin->processBlock(twinOut, twinMidi);
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const long n = static_cast<long>(b) * kBlock + i;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float v = out.getSample(ch, i);
+                    const float step = std::fabs(v - prev[ch]);
+                    prev[ch] = v;
+                    if ((b >= kActionBlock - 75 && b < kActionBlock) || b >= kBlocks - 25)
+                        steady = std::max(steady, step);
+                    else if (b >= kActionBlock && b < kActionBlock + 25)
+                        atChange = std::max(atChange, step);
+                    if (n >= kSettled && v != twinOut.getSample(ch, i) && firstDifference < 0)
+                        firstDifference = n;
+                }
+            }
+        }
+        EXPECT_LE(atChange, 2.0f * steady) << row.name << ": " << atChange / steady << " times the steady step";
+        EXPECT_EQ(firstDifference, -1) << row.name;
     }
 }
 
