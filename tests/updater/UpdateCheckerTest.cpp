@@ -426,6 +426,7 @@ TEST_F(UpdateCheckerTest, IncompleteDownloadsFailAndLeaveNothing)
         { "cut below Content-Length", "", cut(true) },
         { "cut, no length anywhere", "", cut(false) },
         { "whole, but no length anywhere", "", [&] { LoopbackServer::Reply r { 200, body }; r.sendContentLength = false; return r; }() },
+        { "Content-Length below size", R"("size":200000)", [&] { LoopbackServer::Reply r { 200, body, { "Content-Length: 70000" } }; r.sendContentLength = false; return r; }() },
         { "cut below size", R"("size":200000)", cut(false) },
         { "size smaller than body", R"("size":100000)", { 200, body } },
         { "digest mismatch", R"("sha256":")" + std::string(64, 'a') + "\"", { 200, body } },

@@ -47,9 +47,9 @@ TEST(VersionCompare, Table)
             << row.candidate << " against " << row.reference;
 }
 
-// A String can hold invalid UTF-8 taken unchecked from a buffer. Each broken sequence here
-// ends the text, and the texts fill their storage exactly, so a comparison that walks them
-// as UTF-8 reads past the end (the sanitizer build reports it).
+// A String can hold invalid UTF-8 taken unchecked from a buffer. Walked as UTF-8, a lead
+// byte without its continuation bytes (0xE9 even reads as a tab) steps over the bytes after
+// it: over a separator, and at the end of the text past its last byte.
 TEST(VersionCompare, InvalidUtf8IsReadSafely)
 {
     const auto raw = [](const char* bytes) { return juce::String::fromUTF8(bytes, static_cast<int>(std::strlen(bytes))); };
@@ -60,11 +60,10 @@ TEST(VersionCompare, InvalidUtf8IsReadSafely)
         bool newer;
     };
     const Row rows[] = {
-        { "1.\xF0", "1.0.0", false },
-        { "2.0.0.\xF0", "1.0.0", true },
-        { "1.0.0", "0.\xF0", true },
+        { "1.  \xE9.5", "1.0.0", true },
+        { "2.0.1", "2. \xE9.1", false },
         { "v3\xE2", "2.\xFF", true },
-        { "..\xF0", "1.0.0", false },
+        { "\xC3", "1.0.0", false },
     };
     for (const auto& row : rows)
         EXPECT_EQ(CorvaneUpdateChecker::isNewerVersion(raw(row.candidate), raw(row.reference)), row.newer)
