@@ -5,6 +5,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -181,7 +182,7 @@ bool runOpener(const juce::String& program, const juce::File& file, int waitMs)
         const auto ended = ::waitpid(pid, &status, WNOHANG);
         if (ended == pid)
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (ended < 0)
+        if (ended < 0 && errno != EINTR)
             return false;
         if (juce::Time::getMillisecondCounterHiRes() >= end || juce::Thread::currentThreadShouldExit())
             break;
