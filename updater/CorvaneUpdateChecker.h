@@ -45,8 +45,9 @@ public:
         std::function<bool(const juce::File&)> openInstaller;
         // Lets tests serve plain http from 127.0.0.1. The program never sets it.
         bool allowPlainHttpOnLoopback = false;
-        // A check ends within this time whatever the server does.
-        int checkDeadlineMs = 30000;
+        // A check ends within 30 s whatever the server does: the network library notices
+        // a cancelled transfer within about a second.
+        int checkDeadlineMs = 29000;
         // A download may take this long plus what its expected size needs at the slowest
         // rate we are prepared to wait for.
         int downloadDeadlineMs = 30000;
