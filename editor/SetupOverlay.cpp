@@ -214,7 +214,8 @@ void SetupOverlay::updateCheckFinished(const corvane::updater::UpdateInfo& info)
         versionLabel.setText(juce::String::fromUTF8(u8"Nova vers\u00E3o ") + info.latestVersion + " dispon"
                                  + juce::String::fromUTF8(u8"\u00ED") + "vel!",
                              juce::dontSendNotification);
-        updateButton.setVisible(true);
+        // Offered only when the server names a package that installs on this platform.
+        updateButton.setVisible(info.downloadUrl.isNotEmpty());
     }
     else if (info.errorMessage.isNotEmpty())
     {

@@ -5,6 +5,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,9 @@
 #ifndef CORVANE_UPDATE_BASE_URL
  #error "CORVANE_UPDATE_BASE_URL must name the update server's https origin"
 #endif
+#ifndef CORVANE_VERSION
+ #error "CORVANE_VERSION must carry the project's version"
+#endif
 
 extern char** environ;
 
@@ -22,7 +26,7 @@ namespace corvane::updater
 
 juce::String appVersion()
 {
-    return "1.0.0";
+    return CORVANE_VERSION;
 }
 
 struct CorvaneUpdateChecker::Shared
@@ -57,6 +61,62 @@ struct CorvaneUpdateChecker::Connection
     int status = 0;
 };
 
+// The time a job may take. The network library blocks until a read is filled, so a server
+// dripping bytes would hold the worker (and drop every later request) for as long as it
+// likes; a watcher thread cancels the transfer under way once the time is up.
+class CorvaneUpdateChecker::Deadline : private juce::Thread
+{
+public:
+    Deadline(std::shared_ptr<Shared> s, double allowedMs)
+        : juce::Thread("CorvaneUpdateDeadline"), shared(std::move(s)), started(now())
+    {
+        extendTo(allowedMs);
+        startThread(); // without the watcher the worker still stops between reads
+    }
+
+    ~Deadline() override
+    {
+        signalThreadShouldExit();
+        notify();
+        stopThread(2000);
+    }
+
+    // Counted from the start of the job.
+    void extendTo(double allowedMs)
+    {
+        endMs = started + allowedMs;
+        notify();
+    }
+
+    // Read under the shared lock too, so no transfer starts after the watcher has fired.
+    bool expired() const { return fired || now() >= endMs; }
+
+private:
+    static double now() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            const auto left = endMs.load() - now();
+            if (left <= 0.0)
+            {
+                const juce::ScopedLock sl(shared->lock);
+                fired = true;
+                if (shared->currentStream != nullptr)
+                    shared->currentStream->cancel();
+                return;
+            }
+            wait(static_cast<int>(juce::jmin(left, 1000.0)) + 1);
+        }
+    }
+
+    std::shared_ptr<Shared> shared;
+    const double started;
+    std::atomic<double> endMs { 0.0 };
+    std::atomic<bool> fired { false };
+};
+
 namespace
 {
 
@@ -66,6 +126,9 @@ constexpr int kDownloadTimeoutMs = 15000;
 constexpr int kMaxRedirects = 5;
 constexpr int kChunkBytes = 65536;
 constexpr int kOutputBufferBytes = 32768;
+// Long enough for the usual opener to report a missing handler, short enough that the user
+// is not left waiting when the desktop keeps it running with the installer.
+constexpr int kOpenerWaitMs = 3000;
 
 juce::String text(const char* utf8)
 {
@@ -95,26 +158,41 @@ bool makePrivateFolder(const juce::File& folder)
     return true;
 }
 
-// Starts xdg-open with the path as its only argument: no shell sees the name.
-bool openWithDesktop(const juce::File& file)
-{
-    const auto path = file.getFullPathName().toStdString();
-    char program[] = "xdg-open";
-    char* argv[] = { program, const_cast<char*>(path.c_str()), nullptr };
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
-        return false;
-    // Reap it whenever it ends so no zombie is left behind.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-    return true;
-}
-
 juce::String fileDigest(const juce::File& file)
 {
     return juce::SHA256(file).toHexString().removeCharacters(" ").toLowerCase();
 }
 
 } // namespace
+
+bool runOpener(const juce::String& program, const juce::File& file, int waitMs)
+{
+    // The path is the only argument: no shell sees the name.
+    auto programName = program.toStdString();
+    auto path = file.getFullPathName().toStdString();
+    char* argv[] = { programName.data(), path.data(), nullptr };
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, programName.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + waitMs;
+    for (;;)
+    {
+        int status = 0;
+        const auto ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR)
+            return false;
+        if (juce::Time::getMillisecondCounterHiRes() >= end || juce::Thread::currentThreadShouldExit())
+            break;
+        juce::Thread::sleep(10);
+    }
+
+    // Still running: it has the file. Reap it whenever it ends so no zombie is left behind.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
 
 CorvaneUpdateChecker::Options CorvaneUpdateChecker::defaultOptions()
 {
@@ -125,7 +203,7 @@ CorvaneUpdateChecker::Options CorvaneUpdateChecker::defaultOptions()
                            .getChildFile("KYX Effects")
                            .getChildFile("Corvane Reverb")
                            .getChildFile("Updates");
-    o.openInstaller = openWithDesktop;
+    o.openInstaller = [](const juce::File& file) { return runOpener("xdg-open", file, kOpenerWaitMs); };
     return o;
 }
 
@@ -230,7 +308,8 @@ void CorvaneUpdateChecker::run()
 
 CorvaneUpdateChecker::Connection CorvaneUpdateChecker::openFollowingRedirects(juce::String address,
                                                                              const juce::String& headers,
-                                                                             int timeoutMs)
+                                                                             int timeoutMs,
+                                                                             const Deadline& deadline)
 {
     Connection c;
     for (int hop = 0; hop <= kMaxRedirects; ++hop)
@@ -246,14 +325,14 @@ CorvaneUpdateChecker::Connection CorvaneUpdateChecker::openFollowingRedirects(ju
         stream->withNumRedirectsToFollow(0); // we follow them ourselves, checking each one
         {
             const juce::ScopedLock sl(shared->lock);
-            if (threadShouldExit())
+            if (threadShouldExit() || deadline.expired())
                 return {};
             shared->currentStream = stream.get();
         }
         stream->connect(nullptr);
         c.status = juce::jmax(0, stream->getStatusCode());
 
-        if (!isRedirect(c.status) || hop == kMaxRedirects || threadShouldExit())
+        if (!isRedirect(c.status) || hop == kMaxRedirects || threadShouldExit() || deadline.expired())
         {
             c.stream = std::move(stream); // stays registered until the caller releases it
             return c;
@@ -270,22 +349,25 @@ void CorvaneUpdateChecker::performCheck()
 {
     UpdateInfo info;
     info.currentVersion = appVersion();
+    const auto cannotConnect = text(u8"Não foi possível conectar ao servidor de atualizações.");
 
+    const Deadline deadline(shared, options.checkDeadlineMs);
     auto c = openFollowingRedirects(options.baseAddress + kManifestPath,
                                     "User-Agent: CorvaneReverb-Plugin\r\nAccept: application/json\r\n",
-                                    kCheckTimeoutMs);
+                                    kCheckTimeoutMs, deadline);
     if (c.stream == nullptr || c.status != 200)
     {
-        info.errorMessage = c.status != 0
+        // Out of time, perhaps between redirects: the server never gave an answer.
+        info.errorMessage = c.status != 0 && !deadline.expired()
                                 ? text(u8"Erro ao verificar atualizações (HTTP ") + juce::String(c.status) + ")."
-                                : text(u8"Não foi possível conectar ao servidor de atualizações.");
+                                : cannotConnect;
     }
     else
     {
         // Read at most one byte past the cap, so an endless body costs nothing.
         juce::MemoryBlock body;
         juce::HeapBlock<char> chunk(8192);
-        while (!threadShouldExit() && !c.stream->isExhausted()
+        while (!threadShouldExit() && !deadline.expired() && !c.stream->isExhausted()
                && body.getSize() <= static_cast<size_t>(rules::kMaxManifestBytes))
         {
             const auto n = c.stream->read(chunk, 8192);
@@ -294,13 +376,16 @@ void CorvaneUpdateChecker::performCheck()
             body.append(chunk, static_cast<size_t>(n));
         }
 
-        const auto complete = !c.stream->isError() && body.getSize() <= static_cast<size_t>(rules::kMaxManifestBytes)
+        const auto complete = c.stream->isExhausted() && !c.stream->isError()
+                              && body.getSize() <= static_cast<size_t>(rules::kMaxManifestBytes)
                               && juce::CharPointer_UTF8::isValidString(static_cast<const char*>(body.getData()),
                                                                        static_cast<int>(body.getSize()));
         if (complete)
             rules::readManifest(juce::String::fromUTF8(static_cast<const char*>(body.getData()),
                                                        static_cast<int>(body.getSize())),
                                 options.baseAddress, info);
+        else if (deadline.expired())
+            info.errorMessage = cannotConnect;
         else
             info.errorMessage = text(u8"Resposta de atualização inválida.");
     }
@@ -346,7 +431,14 @@ void CorvaneUpdateChecker::performDownload()
     const auto destination = options.downloadFolder.getChildFile(rules::plainInstallerFileName(fileName));
     destination.deleteFile();
 
-    auto c = openFollowingRedirects(address, {}, kDownloadTimeoutMs);
+    // The time allowed grows with the size, once the size is known.
+    const auto allowedMsFor = [this](juce::int64 bytes) {
+        return options.downloadDeadlineMs
+               + 1000.0 * static_cast<double>(juce::jmax(juce::int64(0), bytes))
+                     / juce::jmax(1, options.slowestDownloadBytesPerSecond);
+    };
+    Deadline deadline(shared, allowedMsFor(fileSize));
+    auto c = openFollowingRedirects(address, {}, kDownloadTimeoutMs, deadline);
     const auto releaseStream = [this, &c] {
         {
             const juce::ScopedLock sl(shared->lock);
@@ -358,8 +450,22 @@ void CorvaneUpdateChecker::performDownload()
     if (c.stream == nullptr || c.status != 200)
     {
         releaseStream();
+        if (deadline.expired())
+            return finishDownload(false, incomplete);
         return finishDownload(false, text("Falha ao baixar instalador (HTTP ") + juce::String(c.status) + ").");
     }
+
+    // Without a length from the manifest or the server a cut transfer looks like a whole
+    // one, so such a download can never count as complete: stop before fetching it.
+    const auto contentLength = c.stream->getTotalLength();
+    const auto expectedLength = fileSize > 0 ? fileSize : contentLength;
+    if (expectedLength <= 0)
+    {
+        releaseStream();
+        return finishDownload(false, incomplete);
+    }
+    if (fileSize <= 0)
+        deadline.extendTo(allowedMsFor(contentLength));
 
     // Bytes go to a hidden temporary file beside the destination, which only a complete,
     // verified download replaces; the temporary file deletes itself otherwise.
@@ -371,11 +477,10 @@ void CorvaneUpdateChecker::performDownload()
         return finishDownload(false, writeFailed);
     }
 
-    const auto contentLength = c.stream->getTotalLength();
     juce::HeapBlock<char> buffer(kChunkBytes);
     juce::int64 total = 0;
     bool writeOk = true;
-    while (!threadShouldExit() && !c.stream->isExhausted())
+    while (!threadShouldExit() && !deadline.expired() && !c.stream->isExhausted())
     {
         const auto n = c.stream->read(buffer, kChunkBytes);
         if (n <= 0)
@@ -404,10 +509,12 @@ void CorvaneUpdateChecker::performDownload()
     if (!writeOk)
         return finishDownload(false, writeFailed);
 
-    // Only a whole installer counts: no stream error, the byte count the server and the
-    // manifest announced, and the manifest's digest when it gives one.
-    const bool complete = !threadShouldExit() && streamOk && total > 0 && total <= rules::kMaxInstallerBytes
-                          && (contentLength < 0 || total == contentLength) && (fileSize <= 0 || total == fileSize)
+    // Only a whole installer counts: no stream error (a transfer cut at its deadline has
+    // one), the byte count the manifest or else the server announced, and the manifest's
+    // digest when it gives one.
+    const bool complete = !threadShouldExit() && streamOk && total > 0
+                          && total <= rules::kMaxInstallerBytes && total == expectedLength
+                          && (contentLength < 0 || total == contentLength)
                           && temporary.getFile().getSize() == total
                           && (expectedDigest.isEmpty() || fileDigest(temporary.getFile()) == expectedDigest);
     if (!complete)

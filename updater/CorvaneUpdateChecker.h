@@ -45,6 +45,13 @@ public:
         std::function<bool(const juce::File&)> openInstaller;
         // Lets tests serve plain http from 127.0.0.1. The program never sets it.
         bool allowPlainHttpOnLoopback = false;
+        // A check ends within 30 s whatever the server does: the network library notices
+        // a cancelled transfer within about a second.
+        int checkDeadlineMs = 29000;
+        // A download may take this long plus what its expected size needs at the slowest
+        // rate we are prepared to wait for.
+        int downloadDeadlineMs = 30000;
+        int slowestDownloadBytesPerSecond = 64 * 1024;
     };
 
     // The program's options: the configured https server, ~/.cache/<company>/<product>/Updates
@@ -65,6 +72,7 @@ public:
     bool checkForUpdatesAsync(bool userInitiated);
     bool downloadAndInstallAsync();
 
+    // Safe for any String, including one that holds invalid UTF-8.
     static bool isNewerVersion(const juce::String& candidate, const juce::String& reference);
 
     // The record of the last finished check.
@@ -75,10 +83,12 @@ public:
 private:
     struct Shared;
     struct Connection;
+    class Deadline;
 
     void performCheck();
     void performDownload();
-    Connection openFollowingRedirects(juce::String address, const juce::String& headers, int timeoutMs);
+    Connection openFollowingRedirects(juce::String address, const juce::String& headers, int timeoutMs,
+                                      const Deadline& deadline);
     void finishDownload(bool success, const juce::String& message);
 
     const Options options;
@@ -91,5 +101,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE(CorvaneUpdateChecker)
     JUCE_DECLARE_NON_MOVEABLE(CorvaneUpdateChecker)
 };
+
+// Starts program with the file as its only argument and waits up to waitMs for its exit
+// status. True when it exits with 0, or is still running at the bound (some desktops keep
+// the opener open along with the installer); false when it cannot start or exits otherwise.
+// A stop request to the calling juce::Thread ends the wait early.
+bool runOpener(const juce::String& program, const juce::File& file, int waitMs);
 
 } // namespace corvane::updater

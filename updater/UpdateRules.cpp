@@ -3,7 +3,9 @@
 #include "UntrustedText.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace corvane::updater::rules
@@ -11,43 +13,56 @@ namespace corvane::updater::rules
 namespace
 {
 
-juce::String normaliseVersion(const juce::String& text)
+bool isAsciiSpace(char c)
 {
-    auto t = text.trim();
-    if (t.startsWithChar('v') || t.startsWithChar('V'))
-        t = t.substring(1).trim();
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trimmed(std::string_view t)
+{
+    while (!t.empty() && isAsciiSpace(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && isAsciiSpace(t.back()))
+        t.remove_suffix(1);
     return t;
 }
 
 // Leading decimal digits of a piece after any leading white space; 0 when it has none.
-juce::int64 pieceValue(const juce::String& piece)
+juce::int64 pieceValue(std::string_view piece)
 {
     constexpr auto kMax = std::numeric_limits<juce::int64>::max();
-    auto p = piece.getCharPointer();
-    while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace(*p))
-        ++p;
+    size_t i = 0;
+    while (i < piece.size() && isAsciiSpace(piece[i]))
+        ++i;
 
     juce::int64 value = 0;
-    for (; !p.isEmpty() && *p >= '0' && *p <= '9'; ++p)
+    for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i)
     {
-        const auto digit = static_cast<juce::int64>(*p - '0');
+        const auto digit = static_cast<juce::int64>(piece[i] - '0');
         value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
     }
     return value;
 }
 
+// Works on the stored bytes: a String can hold invalid UTF-8, and stepping through a broken
+// sequence as UTF-8 runs past its end. Only ASCII matters here (digits, separators, white
+// space and the leading v), so every other byte simply counts as a non-digit.
 std::vector<juce::int64> versionNumbers(const juce::String& text)
 {
-    const auto t = normaliseVersion(text);
+    const char* raw = text.toRawUTF8();
+    auto t = trimmed(std::string_view(raw, std::strlen(raw)));
+    if (!t.empty() && (t.front() == 'v' || t.front() == 'V'))
+        t = trimmed(t.substr(1));
+
     std::vector<juce::int64> numbers;
-    if (t.isNotEmpty())
+    if (!t.empty())
     {
-        int start = 0;
-        for (int i = 0; i <= t.length(); ++i)
+        size_t start = 0;
+        for (size_t i = 0; i <= t.size(); ++i)
         {
-            if (i == t.length() || t[i] == '.' || t[i] == '-')
+            if (i == t.size() || t[i] == '.' || t[i] == '-')
             {
-                numbers.push_back(pieceValue(t.substring(start, i)));
+                numbers.push_back(pieceValue(t.substr(start, i - start)));
                 start = i + 1;
             }
         }
@@ -161,6 +176,15 @@ void readManifest(const juce::String& body, const juce::String& baseAddress, Upd
         info.latestVersion = textOf(root, "tag_name", true);
     info.latestVersion = info.latestVersion.substring(0, kMaxVersionChars);
 
+    // Without a digit there is nothing to compare: reading it as "no newer version" would
+    // tell the user they are up to date when the server said nothing of the kind.
+    if (!info.latestVersion.containsAnyOf("0123456789"))
+    {
+        info.latestVersion = {};
+        info.errorMessage = invalid;
+        return;
+    }
+
     info.title = textOf(root, "title");
     if (info.title.isEmpty() && has("name"))
         info.title = textOf(root, "name");
@@ -172,27 +196,25 @@ void readManifest(const juce::String& body, const juce::String& baseAddress, Upd
     info.pageUrl = textOf(root, "url");
     info.updateAvailable = isNewerVersion(info.latestVersion, info.currentVersion);
 
-    const auto macInstaller = textOf(root, "mac_installer");
-    const auto macUrl = textOf(root, "mac_url");
-    if (macUrl.isNotEmpty())
+    // Only the Linux package is ever fetched: the other platforms' keys name installers
+    // that cannot install here. With no Linux package named there is nothing to download,
+    // though the new version is still reported.
+    const auto linuxInstaller = textOf(root, "linux_installer");
+    const auto linuxUrl = textOf(root, "linux_url");
+    if (linuxUrl.isNotEmpty())
     {
-        info.downloadUrl = macUrl;
-        info.installerFileName = macInstaller.isNotEmpty() ? plainInstallerFileName(macInstaller) : juce::String(kDefaultInstallerName);
+        info.downloadUrl = linuxUrl;
+        info.installerFileName = plainInstallerFileName(linuxInstaller.isNotEmpty() ? linuxInstaller : linuxUrl);
     }
-    else if (macInstaller.isNotEmpty() && isHttpAddress(macInstaller))
+    else if (linuxInstaller.isNotEmpty() && isHttpAddress(linuxInstaller))
     {
-        info.downloadUrl = macInstaller;
-        info.installerFileName = plainInstallerFileName(macInstaller);
+        info.downloadUrl = linuxInstaller;
+        info.installerFileName = plainInstallerFileName(linuxInstaller);
     }
-    else if (macInstaller.isNotEmpty())
+    else if (linuxInstaller.isNotEmpty())
     {
-        info.installerFileName = plainInstallerFileName(macInstaller);
-        info.downloadUrl = baseAddress + "/" + macInstaller;
-    }
-    else
-    {
-        info.installerFileName = kDefaultInstallerName;
-        info.downloadUrl = baseAddress + "/" + kDefaultInstallerName;
+        info.installerFileName = plainInstallerFileName(linuxInstaller);
+        info.downloadUrl = baseAddress + "/" + linuxInstaller;
     }
 
     info.fileSize = sizeOf(root);

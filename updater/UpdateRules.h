@@ -6,8 +6,8 @@
 namespace corvane::updater::rules
 {
 
-// Name the installer gets when the manifest names none we can use.
-inline constexpr const char* kDefaultInstallerName = "CorvaneReverb-macOS-Installer.pkg";
+// Name the installer gets when the name the manifest gives cannot be used as a file name.
+inline constexpr const char* kDefaultInstallerName = "CorvaneReverb-Linux-Installer";
 
 // A manifest larger than this is refused unread: a real one is well under 1 KiB.
 inline constexpr int kMaxManifestBytes = 64 * 1024;
@@ -29,8 +29,10 @@ bool isSafeJsonText(const juce::String& text);
 // digits and ". _ - +" only, no leading dot. Anything else gives the default name.
 juce::String plainInstallerFileName(const juce::String& nameOrAddress);
 
-// Fills the record from a manifest body, or sets its error text. baseAddress is the
-// update server's origin without a trailing slash.
+// Fills the record from a manifest body, or sets its error text (also when it names no
+// version with a digit). The download comes from "linux_url" / "linux_installer"; without
+// them downloadUrl stays empty. baseAddress is the update server's origin without a
+// trailing slash.
 void readManifest(const juce::String& body, const juce::String& baseAddress, UpdateInfo& info);
 
 // Addresses we may fetch: https anywhere; plain http only to 127.0.0.1, and only when

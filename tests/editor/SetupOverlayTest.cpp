@@ -26,6 +26,7 @@ corvane::updater::UpdateInfo found(const juce::String& version)
     corvane::updater::UpdateInfo info;
     info.latestVersion = version;
     info.updateAvailable = true;
+    info.downloadUrl = "https://updates.example.test/Setup.deb";
     return info;
 }
 
@@ -183,7 +184,7 @@ TEST_F(SetupOverlayTest, ListenerCallsSetTheStatusTexts)
 TEST_F(SetupOverlayTest, CheckAndDownloadThroughTheCheckerReachTheCard)
 {
     server->route("/corvane-version.json", {200, manifestFor("2.0.0")});
-    server->route("/Setup.pkg", {200, "pkg!"});
+    server->route("/Setup.deb", {200, "deb!"});
 
     overlay->checkButton.onClick();
     EXPECT_FALSE(overlay->checkButton.isEnabled());
@@ -197,6 +198,30 @@ TEST_F(SetupOverlayTest, CheckAndDownloadThroughTheCheckerReachTheCard)
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(status(), "Instalador iniciado! Feche a DAW para concluir.");
     EXPECT_TRUE(overlay->updateButton.isEnabled());
+}
+
+// The new version is always reported; the download is offered only for a Linux package.
+TEST_F(SetupOverlayTest, DownloadIsOfferedOnlyForALinuxPackage)
+{
+    const struct
+    {
+        const char* name;
+        std::string manifest;
+        bool offered;
+    } rows[] = {
+        {"no package", R"({"version":"2.0.0"})", false},
+        {"macOS package only", R"({"version":"2.0.0","mac_url":"https://x.test/a.pkg","mac_installer":"a.pkg"})", false},
+        {"Linux package", R"({"version":"2.0.0","linux_installer":"Setup.deb"})", true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        server->route("/corvane-version.json", {200, row.manifest});
+        overlay->checkButton.onClick();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(status(), utf8(u8"Nova vers\u00E3o 2.0.0 dispon\u00EDvel!"));
+        EXPECT_EQ(overlay->updateButton.isVisible(), row.offered);
+    }
 }
 
 // A download request the checker drops (nothing to download) leaves the button usable.

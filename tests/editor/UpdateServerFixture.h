@@ -17,7 +17,7 @@ namespace editortest
 
 inline std::string manifestFor(const std::string& version)
 {
-    return R"({"version":")" + version + R"(","mac_installer":"Setup.pkg","size":4})";
+    return R"({"version":")" + version + R"(","linux_installer":"Setup.deb","size":4})";
 }
 
 // Pumps the message loop until `done` holds or the time runs out; returns `done()`.

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +37,8 @@ public:
         long bodyBytesToSend = -1;        // fewer than the body: the connection is cut there
         bool stallBeforeReply = false;    // never answers until the server stops
         bool stallAfterBody = false;      // keeps the connection open after the bytes sent
+        size_t dripBytes = 0;             // when set, the body goes out this many bytes at a time,
+        int dripIntervalMs = 0;           // one piece per interval
     };
 
     LoopbackServer()
@@ -190,23 +193,40 @@ private:
         out += "Connection: close\r\n\r\n";
         const auto bodyBytes = reply.bodyBytesToSend < 0 ? reply.body.size()
                                                          : static_cast<size_t>(reply.bodyBytesToSend);
-        out += reply.body.substr(0, bodyBytes);
-        sendAll(client, out);
+        if (reply.dripBytes == 0)
+        {
+            out += reply.body.substr(0, bodyBytes);
+            sendAll(client, out);
+        }
+        else if (sendAll(client, out))
+        {
+            for (size_t sent = 0; sent < bodyBytes; sent += reply.dripBytes)
+            {
+                {
+                    std::unique_lock<std::mutex> g(mutex);
+                    if (wake.wait_for(g, std::chrono::milliseconds(reply.dripIntervalMs), [this] { return stopping; }))
+                        return;
+                }
+                if (!sendAll(client, reply.body.substr(sent, std::min(reply.dripBytes, bodyBytes - sent))))
+                    return; // the client hung up
+            }
+        }
 
         if (reply.stallAfterBody)
             stall(client);
     }
 
-    static void sendAll(int client, const std::string& data)
+    static bool sendAll(int client, const std::string& data)
     {
         size_t sent = 0;
         while (sent < data.size())
         {
             const auto n = ::send(client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
             if (n <= 0)
-                return;
+                return false;
             sent += static_cast<size_t>(n);
         }
+        return true;
     }
 
     // Holds the connection open until the client hangs up or the server stops, at most 30 s.

@@ -124,8 +124,10 @@ protected:
         o.openInstaller = [this](const juce::File& f) {
             std::lock_guard<std::mutex> g(openedMutex);
             opened.push_back(f);
-            return openerSucceeds;
+            return openWith ? openWith(f) : openerSucceeds;
         };
+        if (configure)
+            configure(o);
         checker = std::make_unique<CorvaneUpdateChecker>(o);
         checker->addUpdateListener(&recorder);
         return *checker;
@@ -172,11 +174,13 @@ protected:
     std::mutex openedMutex;
     std::vector<juce::File> opened;
     bool openerSucceeds = true;
+    std::function<bool(const juce::File&)> openWith;           // replaces openerSucceeds when set
+    std::function<void(CorvaneUpdateChecker::Options&)> configure; // applied by make()
 };
 
 TEST_F(UpdateCheckerTest, CheckFindsUpdateAndSendsItsHeaders)
 {
-    server.route("/corvane-version.json", { 200, manifest(R"("mac_installer":"Setup.pkg","size":10)") });
+    server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.pkg","size":10)") });
     make();
     const auto info = check();
     EXPECT_EQ(info.errorMessage, "");
@@ -210,6 +214,11 @@ TEST_F(UpdateCheckerTest, CheckFailuresReachTheListener)
         { "not UTF-8", { 200, "{\"version\":\"2.0\xff\"}" }, utf8(u8"Resposta de atualização inválida.") },
         { "endless body", { 200, "{\"version\":\"2.0\",\"x\":\"" + std::string(200000, 'x') + "\"}" }, utf8(u8"Resposta de atualização inválida.") },
         { "cut short", [] { LoopbackServer::Reply r { 200, manifest() }; r.bodyBytesToSend = 8; return r; }(), utf8(u8"Resposta de atualização inválida.") },
+        // No version to compare is a bad answer, never "up to date".
+        { "empty object", { 200, "{}" }, utf8(u8"Resposta de atualização inválida.") },
+        { "empty version", { 200, R"({"version":""})" }, utf8(u8"Resposta de atualização inválida.") },
+        { "version without a digit", { 200, R"({"version":"latest"})" }, utf8(u8"Resposta de atualização inválida.") },
+        { "no version key", { 200, R"({"title":"Corvane"})" }, utf8(u8"Resposta de atualização inválida.") },
     };
     make();
     for (const auto& row : rows)
@@ -266,7 +275,7 @@ TEST_F(UpdateCheckerTest, DownloadWithProgressVerifiesAndOpens)
 {
     const auto body = payload(300000);
     const auto digest = juce::SHA256(body.data(), body.size()).toHexString();
-    server.route("/corvane-version.json", { 200, manifest(R"("mac_installer":"Setup.pkg","size":300000,"sha256":")" + digest.toStdString() + "\"") });
+    server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.pkg","size":300000,"sha256":")" + digest.toStdString() + "\"") });
     server.route("/Setup.pkg", { 200, body });
     make();
     ASSERT_TRUE(check().updateAvailable);
@@ -297,7 +306,7 @@ TEST_F(UpdateCheckerTest, DownloadWithProgressVerifiesAndOpens)
 
 TEST_F(UpdateCheckerTest, WithoutSizeOnlyTheFinishingCall)
 {
-    server.route("/corvane-version.json", { 200, manifest(R"("mac_installer":"Setup.pkg")") });
+    server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.pkg")") });
     server.route("/Setup.pkg", { 200, payload(100000) });
     make();
     check();
@@ -305,6 +314,96 @@ TEST_F(UpdateCheckerTest, WithoutSizeOnlyTheFinishingCall)
     EXPECT_TRUE(recorder.success);
     EXPECT_EQ(recorder.log(), (std::vector<std::string> { "started", "checked", "downloaded" }));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// Without a Linux package the new version is still reported, but nothing is offered for
+// download: neither another platform's installer nor a guessed default name.
+TEST_F(UpdateCheckerTest, NewVersionWithoutALinuxPackageOffersNoDownload)
+{
+    const std::string rows[] = { "", R"("mac_url":")" + server.base() + R"(/Setup.pkg","mac_installer":"Setup.pkg")" };
+    server.route("/Setup.pkg", { 200, payload(1000) });
+    for (const auto& extra : rows)
+    {
+        SCOPED_TRACE(extra);
+        server.route("/corvane-version.json", { 200, manifest(extra) });
+        make();
+        const auto info = check();
+        EXPECT_TRUE(info.updateAvailable);
+        EXPECT_EQ(info.latestVersion, "2.0.0");
+        EXPECT_EQ(info.errorMessage, "");
+        EXPECT_EQ(info.downloadUrl, "");
+        EXPECT_FALSE(checker->downloadAndInstallAsync());
+    }
+    flushMessages();
+    EXPECT_EQ(server.requestCount(), 2); // the two manifests and nothing else
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "downloaded"), 0);
+}
+
+// A check ends by its deadline whatever the server does (cut short here from the program's
+// 30 s, so the test stays short).
+TEST_F(UpdateCheckerTest, CheckEndsByItsDeadline)
+{
+    auto dripped = LoopbackServer::Reply { 200, manifest(R"("pad":")" + std::string(8000, 'x') + "\"") };
+    dripped.dripBytes = 10; // 200 bytes/s: 40 s for the whole manifest
+    dripped.dripIntervalMs = 50;
+    auto silent = LoopbackServer::Reply { 200, manifest() };
+    silent.stallBeforeReply = true;
+    const std::pair<const char*, LoopbackServer::Reply> rows[] = { { "dripped body", dripped }, { "no answer", silent } };
+
+    configure = [](CorvaneUpdateChecker::Options& o) { o.checkDeadlineMs = 500; };
+    make();
+    for (const auto& [name, reply] : rows)
+    {
+        SCOPED_TRACE(name);
+        server.route("/corvane-version.json", reply);
+        const auto start = std::chrono::steady_clock::now();
+        const auto info = check();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        EXPECT_EQ(info.errorMessage, utf8(u8"Não foi possível conectar ao servidor de atualizações."));
+        EXPECT_FALSE(info.updateAvailable);
+    }
+}
+
+// A download's deadline grows with its expected size, from the manifest or else from the
+// server's Content-Length. The dripped installer takes about a second: the rate that is
+// waited for decides whether it fits.
+TEST_F(UpdateCheckerTest, DownloadDeadlineScalesWithTheExpectedSize)
+{
+    struct Row
+    {
+        const char* name;
+        bool sizeInManifest;
+        int slowestBytesPerSecond;
+        bool completes;
+    };
+    const Row rows[] = {
+        { "size, slow rate allowed", true, 20000, true },          // 0.3 s + 2.5 s
+        { "size, only a fast rate", true, 1000000, false },        // 0.3 s + 0.05 s
+        { "Content-Length, slow rate allowed", false, 20000, true },
+        { "Content-Length, only a fast rate", false, 1000000, false },
+    };
+    auto dripped = LoopbackServer::Reply { 200, payload(50000) };
+    dripped.dripBytes = 5000;
+    dripped.dripIntervalMs = 100;
+    server.route("/Setup.deb", dripped);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        configure = [&row](CorvaneUpdateChecker::Options& o) {
+            o.downloadDeadlineMs = 300;
+            o.slowestDownloadBytesPerSecond = row.slowestBytesPerSecond;
+        };
+        server.route("/corvane-version.json", { 200, manifest(std::string(R"("linux_installer":"Setup.deb")") + (row.sizeInManifest ? R"(,"size":50000)" : "")) });
+        make();
+        opened.clear();
+        check();
+        download();
+        EXPECT_EQ(recorder.success, row.completes);
+        EXPECT_EQ(recorder.message, row.completes ? juce::String() : utf8(u8"Download cancelado ou incompleto."));
+        EXPECT_EQ(opened.size(), row.completes ? 1u : 0u);
+        EXPECT_EQ(filesInFolder().size(), row.completes ? 1 : 0);
+        folder.getChildFile("Setup.deb").deleteFile();
+    }
 }
 
 // Whatever is not the whole, announced installer fails, leaves no file and opens nothing.
@@ -325,6 +424,9 @@ TEST_F(UpdateCheckerTest, IncompleteDownloadsFailAndLeaveNothing)
     };
     const Row rows[] = {
         { "cut below Content-Length", "", cut(true) },
+        { "cut, no length anywhere", "", cut(false) },
+        { "whole, but no length anywhere", "", [&] { LoopbackServer::Reply r { 200, body }; r.sendContentLength = false; return r; }() },
+        { "Content-Length below size", R"("size":200000)", [&] { LoopbackServer::Reply r { 200, body, { "Content-Length: 70000" } }; r.sendContentLength = false; return r; }() },
         { "cut below size", R"("size":200000)", cut(false) },
         { "size smaller than body", R"("size":100000)", { 200, body } },
         { "digest mismatch", R"("sha256":")" + std::string(64, 'a') + "\"", { 200, body } },
@@ -336,7 +438,7 @@ TEST_F(UpdateCheckerTest, IncompleteDownloadsFailAndLeaveNothing)
         SCOPED_TRACE(row.name);
         recorder.events.clear();
         recorder.fractions.clear();
-        server.route("/corvane-version.json", { 200, manifest(R"("mac_installer":"Setup.pkg")" + (row.manifestExtra.empty() ? "" : "," + row.manifestExtra)) });
+        server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.pkg")" + (row.manifestExtra.empty() ? "" : "," + row.manifestExtra)) });
         server.route("/Setup.pkg", row.reply);
         check();
         download();
@@ -350,7 +452,7 @@ TEST_F(UpdateCheckerTest, IncompleteDownloadsFailAndLeaveNothing)
 
 TEST_F(UpdateCheckerTest, SizeSmallerThanBodyReportsFractionsAboveOne)
 {
-    server.route("/corvane-version.json", { 200, manifest(R"("mac_installer":"Setup.pkg","size":100000)") });
+    server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.pkg","size":100000)") });
     server.route("/Setup.pkg", { 200, payload(200000) });
     make();
     check();
@@ -367,7 +469,7 @@ TEST_F(UpdateCheckerTest, DownloadFailuresNameTheStatus)
     struct Row
     {
         const char* name;
-        std::string mac_url;
+        std::string address;
         juce::String message;
     };
     const Row rows[] = {
@@ -382,7 +484,7 @@ TEST_F(UpdateCheckerTest, DownloadFailuresNameTheStatus)
         // A stale installer of the same name goes before the request, even when it fails.
         ASSERT_TRUE(folder.createDirectory());
         ASSERT_TRUE(folder.getChildFile("Setup.pkg").replaceWithText("stale"));
-        server.route("/corvane-version.json", { 200, manifest(R"("mac_installer":"Setup.pkg","mac_url":")" + row.mac_url + "\"") });
+        server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.pkg","linux_url":")" + row.address + "\"") });
         check();
         download();
         EXPECT_FALSE(recorder.success);
@@ -406,7 +508,7 @@ TEST_F(UpdateCheckerTest, HostileInstallerNamesStayInTheFolder)
     {
         SCOPED_TRACE(name);
         opened.clear();
-        server.route("/corvane-version.json", { 200, manifest(R"("mac_url":")" + server.base() + R"(/dl","mac_installer":")" + name + "\"") });
+        server.route("/corvane-version.json", { 200, manifest(R"("linux_url":")" + server.base() + R"(/dl","linux_installer":")" + name + "\"") });
         check();
         download();
         EXPECT_TRUE(recorder.success);
@@ -417,18 +519,52 @@ TEST_F(UpdateCheckerTest, HostileInstallerNamesStayInTheFolder)
     }
 }
 
-TEST_F(UpdateCheckerTest, OpenerFailureIsReported)
+// The desktop opener's exit status decides: a handler missing (3) or failing (4) is no
+// start; an opener still running at the bound has the file. Small scripts stand in for it.
+TEST_F(UpdateCheckerTest, OpenerExitStatusDecidesTheOutcome)
 {
-    openerSucceeds = false;
-    server.route("/corvane-version.json", { 200, manifest(R"("mac_installer":"Setup.pkg")") });
-    server.route("/Setup.pkg", { 200, payload(1000) });
+    ASSERT_TRUE(folder.getParentDirectory().createDirectory());
+    const auto argumentFile = folder.getParentDirectory().getChildFile("argument");
+    const auto script = [&](const char* name, const std::string& body) {
+        const auto file = folder.getParentDirectory().getChildFile(name);
+        EXPECT_TRUE(file.replaceWithText("#!/bin/sh\nprintf '%s' \"$1\" > '" + argumentFile.getFullPathName() + "'\n" + body + "\n", false, false, "\n"));
+        EXPECT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0700), 0);
+        return file.getFullPathName();
+    };
+    struct Row
+    {
+        const char* name;
+        juce::String program;
+        bool started;
+    };
+    const Row rows[] = {
+        { "opens", script("opens", "exit 0"), true },
+        { "no handler", script("no-handler", "exit 3"), false },
+        { "fails", script("fails", "exit 4"), false },
+        { "killed", script("killed", "kill -9 $$"), false },
+        { "keeps running", script("keeps-running", "sleep 3"), true },
+        { "not installed", folder.getParentDirectory().getChildFile("missing").getFullPathName(), false },
+    };
+
+    server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.deb")") });
+    server.route("/Setup.deb", { 200, payload(1000) });
     make();
-    check();
-    download();
-    EXPECT_FALSE(recorder.success);
-    EXPECT_EQ(recorder.message, utf8(u8"Não foi possível abrir o instalador."));
-    EXPECT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(folder.getChildFile("Setup.pkg").existsAsFile()); // complete and verified, kept for the user
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        argumentFile.deleteFile();
+        openWith = [&row](const juce::File& f) { return runOpener(row.program, f, 500); };
+        check();
+        download();
+        EXPECT_EQ(recorder.success, row.started);
+        EXPECT_EQ(recorder.message, row.started ? juce::String() : utf8(u8"Não foi possível abrir o instalador."));
+        const auto installer = folder.getChildFile("Setup.deb");
+        EXPECT_TRUE(installer.existsAsFile()); // complete and verified: kept for the user either way
+        if (juce::File(row.program).existsAsFile())
+        {
+            EXPECT_EQ(argumentFile.loadFileAsString(), installer.getFullPathName()); // the path is the one argument
+        }
+    }
 }
 
 // A dropped request says so and calls nobody; a failed check withdraws an earlier update.
@@ -478,7 +614,7 @@ TEST_F(UpdateCheckerTest, DestructionDuringAStalledTransferReturnsQuickly)
     for (const bool duringDownload : { false, true })
     {
         SCOPED_TRACE(duringDownload ? "download" : "check");
-        server.route("/corvane-version.json", duringDownload ? LoopbackServer::Reply { 200, manifest(R"("mac_installer":"Setup.pkg")") } : stalledManifest);
+        server.route("/corvane-version.json", duringDownload ? LoopbackServer::Reply { 200, manifest(R"("linux_installer":"Setup.pkg")") } : stalledManifest);
         server.route("/Setup.pkg", stalledInstaller);
         make();
         if (duringDownload)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace corvane::updater;
 
 namespace
@@ -45,29 +47,27 @@ TEST(VersionCompare, Table)
             << row.candidate << " against " << row.reference;
 }
 
-TEST(InstallerFileName, OnlyPlainNamesSurvive)
+// A String can hold invalid UTF-8 taken unchecked from a buffer. Walked as UTF-8, a lead
+// byte without its continuation bytes (0xE9 even reads as a tab) steps over the bytes after
+// it: over a separator, and at the end of the text past its last byte.
+TEST(VersionCompare, InvalidUtf8IsReadSafely)
 {
-    const juce::String fallback = rules::kDefaultInstallerName;
-    const std::pair<const char*, juce::String> rows[] = {
-        { "Setup.pkg", "Setup.pkg" },
-        { "Corvane-1.2+b3_x.pkg", "Corvane-1.2+b3_x.pkg" },
-        { "../x", "x" },
-        { "/etc/x", "x" },
-        { "..\\..\\x.pkg", "x.pkg" },
-        { "$(id).pkg", fallback },
-        { "a b.pkg", fallback },
-        { "`rm -rf ~`.pkg", fallback },
-        { ".bashrc", fallback },
-        { "..", fallback },
-        { "dir/", fallback },
-        { "", fallback },
-        { "https://cdn.example.test/dl/Corvane-2.pkg?token=a/b#frag", "Corvane-2.pkg" },
-        { "https://cdn.example.test", fallback },
-        { "https://cdn.example.test/", fallback },
+    const auto raw = [](const char* bytes) { return juce::String::fromUTF8(bytes, static_cast<int>(std::strlen(bytes))); };
+    struct Row
+    {
+        const char* candidate;
+        const char* reference;
+        bool newer;
     };
-    for (const auto& [input, expected] : rows)
-        EXPECT_EQ(rules::plainInstallerFileName(input), expected) << input;
-    EXPECT_EQ(rules::plainInstallerFileName(juce::String::repeatedString("a", 200) + ".pkg"), fallback);
+    const Row rows[] = {
+        { "1.  \xE9.5", "1.0.0", true },
+        { "2.0.1", "2. \xE9.1", false },
+        { "v3\xE2", "2.\xFF", true },
+        { "\xC3", "1.0.0", false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CorvaneUpdateChecker::isNewerVersion(raw(row.candidate), raw(row.reference)), row.newer)
+            << row.candidate << " against " << row.reference;
 }
 
 // The manifest rules, one row per case: keys and fallbacks, the download address rule,
@@ -86,34 +86,45 @@ TEST(Manifest, Table)
         juce::int64 size;
     };
     const juce::String def = rules::kDefaultInstallerName;
-    const auto defAddress = kBase + "/" + def;
     const auto longVersion = juce::String::repeatedString("9", 100);
     const Row rows[] = {
-        { "tag_name only", R"({"tag_name":"V1.2.0"})", "V1.2.0", true, {}, def, defAddress, 0 },
-        { "empty version falls back", R"({"version":"","tag_name":"2.0"})", "2.0", true, {}, def, defAddress, 0 },
-        { "suffix is not newer", R"({"version":"1.0.0-1"})", "1.0.0-1", false, {}, def, defAddress, 0 },
-        { "numeric version", R"({"version":2})", "2", true, {}, def, defAddress, 0 },
-        { "no version key", R"({"title":"x"})", "", false, {}, def, defAddress, 0 },
-        { "version not text", R"({"version":{"a":1},"tag_name":"3.0"})", "3.0", true, {}, def, defAddress, 0 },
-        { "display cap", "{\"version\":\"" + longVersion + "\"}", longVersion.substring(0, rules::kMaxVersionChars), true, {}, def, defAddress, 0 },
+        { "tag_name only", R"({"tag_name":"V1.2.0"})", "V1.2.0", true, {}, "", "", 0 },
+        { "empty version falls back", R"({"version":"","tag_name":"2.0"})", "2.0", true, {}, "", "", 0 },
+        { "suffix is not newer", R"({"version":"1.0.0-1"})", "1.0.0-1", false, {}, "", "", 0 },
+        { "numeric version", R"({"version":2})", "2", true, {}, "", "", 0 },
+        { "same version", R"({"version":"1.0.0","linux_installer":"a.deb"})", "1.0.0", false, {}, "a.deb", kBase + "/a.deb", 0 },
+        { "version not text", R"({"version":{"a":1},"tag_name":"3.0"})", "3.0", true, {}, "", "", 0 },
+        { "display cap", "{\"version\":\"" + longVersion + "\"}", longVersion.substring(0, rules::kMaxVersionChars), true, {}, "", "", 0 },
+        // No usable version is a bad answer, never "up to date".
+        { "empty object", "{}", "", false, kInvalid, "", "", 0 },
+        { "no version key", R"({"title":"Corvane","linux_installer":"a.deb"})", "", false, kInvalid, "", "", 0 },
+        { "empty version", R"({"version":""})", "", false, kInvalid, "", "", 0 },
+        { "version without a digit", R"({"version":"latest"})", "", false, kInvalid, "", "", 0 },
+        { "tag_name without a digit", R"({"version":"","tag_name":"v."})", "", false, kInvalid, "", "", 0 },
+        { "version not text, no tag", R"({"version":true})", "", false, kInvalid, "", "", 0 },
         { "array", "[1,2,3]", "", false, kInvalid, "", "", 0 },
         { "number", "42", "", false, kInvalid, "", "", 0 },
         { "html page", "<html><body>502 Bad Gateway</body></html>", "", false, kInvalid, "", "", 0 },
         { "empty body", "", "", false, kInvalid, "", "", 0 },
         { "too deep", R"({"version":"2.0","x":)" + juce::String::repeatedString("[", 40) + juce::String::repeatedString("]", 40) + "}", "", false, kInvalid, "", "", 0 },
         { "too large", "{\"version\":\"2.0\",\"pad\":\"" + juce::String::repeatedString("x", rules::kMaxManifestBytes) + "\"}", "", false, kInvalid, "", "", 0 },
-        { "mac_url and mac_installer", R"({"version":"2.0","mac_url":"https://cdn.example.test/a.pkg","mac_installer":"Setup.pkg"})", "2.0", true, {}, "Setup.pkg", "https://cdn.example.test/a.pkg", 0 },
-        { "mac_url alone", R"({"version":"2.0","mac_url":"https://cdn.example.test/a.pkg"})", "2.0", true, {}, def, "https://cdn.example.test/a.pkg", 0 },
-        { "mac_installer alone", R"({"version":"2.0","mac_installer":"Setup.pkg"})", "2.0", true, {}, "Setup.pkg", kBase + "/Setup.pkg", 0 },
-        { "mac_installer address", R"({"version":"2.0","mac_installer":"HTTPS://cdn.example.test/x/C-2.pkg"})", "2.0", true, {}, "C-2.pkg", "HTTPS://cdn.example.test/x/C-2.pkg", 0 },
-        { "hostile relative name", R"({"version":"2.0","mac_installer":"../x"})", "2.0", true, {}, "x", kBase + "/../x", 0 },
-        { "hostile absolute name", R"({"version":"2.0","mac_url":"https://cdn.example.test/a","mac_installer":"/etc/x"})", "2.0", true, {}, "x", "https://cdn.example.test/a", 0 },
-        { "hostile shell name", R"({"version":"2.0","mac_installer":"$(id).pkg"})", "2.0", true, {}, def, kBase + "/$(id).pkg", 0 },
-        { "size", R"({"version":"2.0","size":123456})", "2.0", true, {}, def, defAddress, 123456 },
-        { "size as text", R"({"version":"2.0","size":"123456"})", "2.0", true, {}, def, defAddress, 0 },
-        { "size negative", R"({"version":"2.0","size":-5})", "2.0", true, {}, def, defAddress, 0 },
-        { "size fractional", R"({"version":"2.0","size":12.5})", "2.0", true, {}, def, defAddress, 0 },
-        { "size huge", R"({"version":"2.0","size":1e300})", "2.0", true, {}, def, defAddress, 0 },
+        // The Linux keys, under the same address and name rules the other platforms' keys follow.
+        { "linux_url and linux_installer", R"({"version":"2.0","linux_url":"https://cdn.example.test/a.deb","linux_installer":"Setup.deb"})", "2.0", true, {}, "Setup.deb", "https://cdn.example.test/a.deb", 0 },
+        { "linux_url alone", R"({"version":"2.0","linux_url":"https://cdn.example.test/dl/a.deb?t=1"})", "2.0", true, {}, "a.deb", "https://cdn.example.test/dl/a.deb?t=1", 0 },
+        { "linux_url without a file name", R"({"version":"2.0","linux_url":"https://cdn.example.test/"})", "2.0", true, {}, def, "https://cdn.example.test/", 0 },
+        { "linux_installer alone", R"({"version":"2.0","linux_installer":"Setup.deb"})", "2.0", true, {}, "Setup.deb", kBase + "/Setup.deb", 0 },
+        { "linux_installer address", R"({"version":"2.0","linux_installer":"HTTPS://cdn.example.test/x/C-2.deb"})", "2.0", true, {}, "C-2.deb", "HTTPS://cdn.example.test/x/C-2.deb", 0 },
+        { "hostile relative name", R"({"version":"2.0","linux_installer":"../x"})", "2.0", true, {}, "x", kBase + "/../x", 0 },
+        { "hostile absolute name", R"({"version":"2.0","linux_url":"https://cdn.example.test/a","linux_installer":"/etc/x"})", "2.0", true, {}, "x", "https://cdn.example.test/a", 0 },
+        { "hostile shell name", R"({"version":"2.0","linux_installer":"$(id).deb"})", "2.0", true, {}, def, kBase + "/$(id).deb", 0 },
+        // The macOS keys name a package that cannot install here: no download, no fallback.
+        { "macOS keys only", R"({"version":"2.0","mac_url":"https://cdn.example.test/a.pkg","mac_installer":"Setup.pkg"})", "2.0", true, {}, "", "", 0 },
+        { "macOS and Linux keys", R"({"version":"2.0","mac_url":"https://cdn.example.test/a.pkg","linux_installer":"Setup.deb"})", "2.0", true, {}, "Setup.deb", kBase + "/Setup.deb", 0 },
+        { "size", R"({"version":"2.0","size":123456})", "2.0", true, {}, "", "", 123456 },
+        { "size as text", R"({"version":"2.0","size":"123456"})", "2.0", true, {}, "", "", 0 },
+        { "size negative", R"({"version":"2.0","size":-5})", "2.0", true, {}, "", "", 0 },
+        { "size fractional", R"({"version":"2.0","size":12.5})", "2.0", true, {}, "", "", 0 },
+        { "size huge", R"({"version":"2.0","size":1e300})", "2.0", true, {}, "", "", 0 },
     };
 
     for (const auto& row : rows)
@@ -142,7 +153,7 @@ TEST(Manifest, TextKeysAndFallbacks)
     EXPECT_EQ(info.sha256, "abcd");
 
     UpdateInfo first;
-    rules::readManifest(R"({"title":"T","name":"N","notes":"X","body":"B","url":7})", kBase, first);
+    rules::readManifest(R"({"version":"1.1","title":"T","name":"N","notes":"X","body":"B","url":7})", kBase, first);
     EXPECT_EQ(first.title, "T");
     EXPECT_EQ(first.notes, "X");
     EXPECT_EQ(first.pageUrl, ""); // text fields are read only from strings
