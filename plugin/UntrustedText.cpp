@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace corvane::untrusted
@@ -72,16 +73,26 @@ void appendUtf8(std::string& out, std::uint32_t c)
 juce::String textOfFileBytes(const void* data, size_t numBytes)
 {
     const auto* text = static_cast<const char*>(data);
-    if (text == nullptr)
+    if (text == nullptr || numBytes > static_cast<size_t>(std::numeric_limits<int>::max()))
         return {};
-    if (hasUtf8Bom(text, numBytes))
+    const bool marked = hasUtf8Bom(text, numBytes);
+    if (marked)
         text += 3, numBytes -= 3;
     if (numBytes == 0)
         return {};
-    if (isValidUtf8(text, numBytes))
-        return juce::String::fromUTF8(text, static_cast<int>(numBytes));
+
+    // JUCE's own test for UTF-8 lets surrogates and overlong forms through; they are
+    // replaced here rather than kept as characters no save can write back.
+    const auto size = static_cast<int>(numBytes);
+    const bool utf16 = numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(text)
+                       || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(text));
+    if (marked || isValidUtf8(text, numBytes) || (!utf16 && juce::CharPointer_UTF8::isValidString(text, size)))
+    {
+        const auto utf8 = utf8WithReplacements(text, numBytes);
+        return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
+    }
     // Other encodings (UTF-16 with its mark, Windows-1252) as JUCE reads them.
-    return juce::String::createStringFromData(text, static_cast<int>(numBytes));
+    return juce::String::createStringFromData(text, size);
 }
 
 juce::String joinEscapedSurrogates(const juce::String& json)
