@@ -2,9 +2,12 @@
 
 #include "CorvaneEditor.h"
 #include "CorvanePresetManager.h"
-#include "UntrustedText.h"
+#include "StateReader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -80,38 +83,16 @@ float tailFromSpillTime(bool spillover, float tailMs)
 constexpr size_t kMaxStateBytes = 256 * 1024;
 constexpr int kMaxStateDepth = 8;
 
-// A stored value as a finite number; anything else (empty, "nan", "inf", words) is not one.
-bool readStoredValue(const juce::String& stored, double& value)
+// The parameter ids as the state reader compares them, in host order.
+const std::vector<std::string>& stateIds()
 {
-    const auto text = stored.trim();
-    if (text.isEmpty() || !text.containsOnly("0123456789+-.eE"))
-        return false;
-    value = text.getDoubleValue();
-    return std::isfinite(value);
-}
-
-// The one "id" and one "value" of a PARAM element; false if either is missing or repeated.
-bool readParamAttributes(const juce::XmlElement& element, juce::String& id, juce::String& value)
-{
-    int ids = 0, values = 0;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        const auto& name = element.getAttributeName(i);
-        if (name == "id")
-            ++ids, id = element.getAttributeValue(i);
-        else if (name == "value")
-            ++values, value = element.getAttributeValue(i);
-    }
-    return ids == 1 && values == 1;
-}
-
-int hostIndexOf(const juce::String& id)
-{
-    const auto& ids = params::parameterIds();
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] == id)
-            return static_cast<int>(i);
-    return -1;
+    static const auto ids = [] {
+        std::vector<std::string> all;
+        for (const auto& id : params::parameterIds())
+            all.push_back(id.toStdString());
+        return all;
+    }();
+    return ids;
 }
 
 } // namespace
@@ -289,42 +270,38 @@ void CorvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void CorvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // The text is checked before JUCE's XML reader sees it (that reader recurses without
-    // limit, can loop forever and can read past the end of malformed text).
-    const auto text = corvane::untrusted::xmlTextOfStateBlob(data, sizeInBytes, kMaxStateBytes, kMaxStateDepth);
-    if (text.isEmpty())
-        return;
-    const auto xml = juce::parseXML(text);
-    if (xml == nullptr || !xml->hasTagName(apvts.state.getType()))
+    // Our own reader, never JUCE's XML parser: it takes only the text getStateInformation
+    // writes, so no blob can make a general parser loop, recurse or over-read.
+    const auto stored = corvane::state::readParameterState(data, sizeInBytes > 0 ? static_cast<size_t>(sizeInBytes) : 0,
+        stateIds(), apvts.state.getType().toString().toStdString(), {kMaxStateBytes, kMaxStateDepth});
+    if (!stored)
         return;
 
-    // The state to apply is built from the PARAM children alone: known ids, finite values,
-    // the first value of an id. Every other parameter keeps its current value, so what runs
-    // is exactly what the next save stores.
-    std::array<double, params::kNumParams> values {};
-    std::array<bool, params::kNumParams> stored {};
-    for (const auto* child : xml->getChildWithTagNameIterator("PARAM"))
-    {
-        juce::String id, valueText;
-        double value = 0.0;
-        if (!readParamAttributes(*child, id, valueText) || !readStoredValue(valueText, value))
-            continue;
-        const int index = hostIndexOf(id);
-        if (index < 0 || stored[static_cast<size_t>(index)])
-            continue;
-        stored[static_cast<size_t>(index)] = true;
-        values[static_cast<size_t>(index)] = value;
-    }
-
+    // A parameter the state does not name takes its default, as replaceState would give it:
+    // the same state always sounds the same, whatever ran before. The children keep the
+    // order of the current tree, so a loaded state saves back byte for byte.
     juce::ValueTree state(apvts.state.getType());
     const auto& ids = params::parameterIds();
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
+    std::array<bool, params::kNumParams> added {};
+    auto addParam = [&](size_t i) {
+        const auto& storedValue = (*stored)[i];
+        const double value = storedValue ? *storedValue
+                                         : static_cast<double>(parameters[i]->convertFrom0to1(parameters[i]->getDefaultValue()));
         juce::ValueTree param("PARAM");
         param.setProperty("id", ids[i], nullptr);
-        param.setProperty("value", stored[i] ? values[i] : static_cast<double>(rawValues[i]->load()), nullptr);
+        param.setProperty("value", value, nullptr);
         state.appendChild(param, nullptr);
+        added[i] = true;
+    };
+    for (const auto& current : apvts.state)
+    {
+        const auto index = std::find(ids.begin(), ids.end(), current.getProperty("id").toString()) - ids.begin();
+        if (index < static_cast<std::ptrdiff_t>(ids.size()) && !added[static_cast<size_t>(index)])
+            addParam(static_cast<size_t>(index));
     }
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (!added[i])
+            addParam(i);
     apvts.replaceState(state);
     noteStateRestored();
 }

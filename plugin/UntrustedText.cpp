@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace corvane::untrusted
@@ -9,14 +10,6 @@ namespace corvane::untrusted
 
 namespace
 {
-
-bool isContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
-
-bool startsWith(const char* text, size_t numBytes, size_t at, const char* prefix)
-{
-    const size_t n = std::strlen(prefix);
-    return at + n <= numBytes && std::memcmp(text + at, prefix, n) == 0;
-}
 
 bool hasUtf8Bom(const char* text, size_t numBytes)
 {
@@ -77,140 +70,29 @@ void appendUtf8(std::string& out, std::uint32_t c)
 
 } // namespace
 
-bool isValidUtf8(const char* text, size_t numBytes)
-{
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text);
-    for (size_t i = 0; i < numBytes;)
-    {
-        const std::uint8_t b = s[i];
-        if (b < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        std::uint32_t c = 0, minimum = 0;
-        if ((b & 0xE0) == 0xC0)
-            length = 2, c = b & 0x1Fu, minimum = 0x80;
-        else if ((b & 0xF0) == 0xE0)
-            length = 3, c = b & 0x0Fu, minimum = 0x800;
-        else if ((b & 0xF8) == 0xF0)
-            length = 4, c = b & 0x07u, minimum = 0x10000;
-        else
-            return false;
-        if (length > numBytes - i)
-            return false;
-        for (size_t k = 1; k < length; ++k)
-        {
-            if (!isContinuation(s[i + k]))
-                return false;
-            c = (c << 6) | (s[i + k] & 0x3Fu);
-        }
-        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-bool isPlainXml(const char* text, size_t numBytes, int maxDepth)
-{
-    if (!isValidUtf8(text, numBytes))
-        return false;
-
-    size_t i = hasUtf8Bom(text, numBytes) ? 3 : 0;
-    while (i < numBytes && juce::CharacterFunctions::isWhitespace(text[i]))
-        ++i;
-    if (startsWith(text, numBytes, i, "<?xml"))
-    {
-        const auto* end = static_cast<const char*>(nullptr);
-        for (size_t k = i + 5; k + 1 < numBytes && end == nullptr; ++k)
-            if (text[k] == '?' && text[k + 1] == '>')
-                end = text + k;
-        if (end == nullptr)
-            return false;
-        i = static_cast<size_t>(end - text) + 2;
-    }
-
-    int depth = 0;
-    while (i < numBytes)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= numBytes || text[i + 1] == '?' || text[i + 1] == '!')
-            return false;
-
-        // The end of the tag; a '>' inside a quoted attribute value does not end it.
-        const bool closing = text[i + 1] == '/';
-        size_t j = i + 1;
-        char quote = 0;
-        for (; j < numBytes; ++j)
-        {
-            const char c = text[j];
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '<')
-                return false;
-            else if (c == '>')
-                break;
-        }
-        if (j >= numBytes)
-            return false;
-
-        if (closing)
-        {
-            if (--depth < 0)
-                return false;
-        }
-        else if (text[j - 1] != '/' && ++depth > maxDepth)
-        {
-            return false;
-        }
-        i = j + 1;
-    }
-    return true;
-}
-
-juce::String xmlTextOfStateBlob(const void* data, int sizeInBytes, size_t maxBytes, int maxDepth)
-{
-    // copyXmlToBinary's layout: a magic number, the text length, then the text.
-    constexpr std::uint32_t kMagicXmlNumber = 0x21324356;
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != kMagicXmlNumber)
-        return {};
-    const auto storedLength = static_cast<int>(juce::ByteOrder::littleEndianInt(static_cast<const char*>(data) + 4));
-    if (storedLength <= 0)
-        return {};
-
-    const char* text = static_cast<const char*>(data) + 8;
-    auto numBytes = static_cast<size_t>(std::min(sizeInBytes - 8, storedLength));
-    if (const auto* nul = static_cast<const char*>(std::memchr(text, 0, numBytes)))
-        numBytes = static_cast<size_t>(nul - text);
-    if (numBytes == 0 || numBytes > maxBytes || !isPlainXml(text, numBytes, maxDepth))
-        return {};
-    return juce::String::fromUTF8(text, static_cast<int>(numBytes));
-}
-
 juce::String textOfFileBytes(const void* data, size_t numBytes)
 {
     const auto* text = static_cast<const char*>(data);
-    if (text == nullptr)
+    if (text == nullptr || numBytes > static_cast<size_t>(std::numeric_limits<int>::max()))
         return {};
-    if (hasUtf8Bom(text, numBytes))
+    const bool marked = hasUtf8Bom(text, numBytes);
+    if (marked)
         text += 3, numBytes -= 3;
     if (numBytes == 0)
         return {};
-    if (isValidUtf8(text, numBytes))
-        return juce::String::fromUTF8(text, static_cast<int>(numBytes));
+
+    // JUCE's own test for UTF-8 lets surrogates and overlong forms through; they are
+    // replaced here rather than kept as characters no save can write back.
+    const auto size = static_cast<int>(numBytes);
+    const bool utf16 = numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(text)
+                       || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(text));
+    if (marked || isValidUtf8(text, numBytes) || (!utf16 && juce::CharPointer_UTF8::isValidString(text, size)))
+    {
+        const auto utf8 = utf8WithReplacements(text, numBytes);
+        return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
+    }
     // Other encodings (UTF-16 with its mark, Windows-1252) as JUCE reads them.
-    return juce::String::createStringFromData(text, static_cast<int>(numBytes));
+    return juce::String::createStringFromData(text, size);
 }
 
 juce::String joinEscapedSurrogates(const juce::String& json)

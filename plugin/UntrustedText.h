@@ -1,27 +1,15 @@
 #pragma once
 
+#include "StrictUtf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
 
-// Checks for text from outside (saved state, preset files) made before any JUCE parser
-// sees it: JUCE's XML and JSON readers recurse without limit, and its XML reader loops
-// forever or reads past its buffer on some malformed input.
+// Checks for text from outside (preset files) made before JUCE's JSON parser sees it: that
+// parser recurses without limit. Saved states never reach a JUCE parser (StateReader.h).
 namespace corvane::untrusted
 {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no sequence cut
-// off at the end.
-bool isValidUtf8(const char* text, size_t numBytes);
-
-// True for XML that JUCE's reader can take safely: valid UTF-8, elements nested no deeper
-// than maxDepth, and no processing instruction, comment, DOCTYPE or CDATA section besides
-// one leading XML declaration. Our own state never holds any of those.
-bool isPlainXml(const char* text, size_t numBytes, int maxDepth);
-
-// The XML text of a state blob as written by copyXmlToBinary, or an empty string when the
-// blob is not one, is larger than maxBytes or fails isPlainXml.
-juce::String xmlTextOfStateBlob(const void* data, int sizeInBytes, size_t maxBytes, int maxDepth);
 
 // True for JSON text that JUCE's parser can take safely: at most maxBytes of UTF-8 and
 // objects/arrays nested no deeper than maxDepth (the parser recurses once per level with no
@@ -29,7 +17,10 @@ juce::String xmlTextOfStateBlob(const void* data, int sizeInBytes, size_t maxByt
 // a text do not count.
 bool isShallowJson(const juce::String& text, size_t maxBytes, int maxDepth);
 
-// File bytes as text: a UTF-8 byte-order mark is skipped; a file of nothing else is empty.
+// File bytes as text. After a UTF-8 byte-order mark the rest is UTF-8 whatever follows.
+// UTF-8, also with the surrogates and overlong forms some writers produce, is read with
+// every such sequence as U+FFFD, so a name holds only what a save writes back. Other bytes
+// (UTF-16 with its mark, Windows-1252) are read as JUCE reads them.
 juce::String textOfFileBytes(const void* data, size_t numBytes);
 
 // JUCE's JSON writer escapes a character beyond U+FFFF as a surrogate pair, and its parser

@@ -1,5 +1,6 @@
 #include "CorvanePresetManager.h"
 #include "PluginProcessor.h"
+#include "UntrustedText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include <sys/resource.h>
 
@@ -396,6 +398,55 @@ TEST_F(PresetFiles, BadFilesAreRefused)
         EXPECT_FALSE(PresetManager::loadFromFile(file, record)) << file.getFullPathName();
         EXPECT_EQ(record, oddRecord()) << file.getFullPathName();
     }
+}
+
+// How file bytes become text. After a UTF-8 mark nothing but UTF-8 is read (a UTF-16 mark
+// behind it once made JUCE decode UTF-16 from an odd address); a surrogate or overlong
+// form reads as U+FFFD, what a save would write back; other encodings read as before.
+TEST(PresetText, FileBytesAsText)
+{
+    struct Row
+    {
+        std::string bytes;
+        const char* text; // UTF-8
+    };
+    const Row rows[] = {
+        {"\xef\xbb\xbf\xff\xfe{}", u8"\uFFFD\uFFFD{}"},
+        {"\xef\xbb\xbf\xfe\xff{}", u8"\uFFFD\uFFFD{}"},
+        {"\xef\xbb\xbf" "caf\xe9", u8"caf\uFFFD"},
+        {"\xef\xbb\xbf" "a\xed\xa0\x80z", u8"a\uFFFDz"},
+        {"a\xed\xa0\x80z", u8"a\uFFFDz"},
+        {"a\xed\xbf\xbf\xc0\xafz", u8"a\uFFFD\uFFFDz"},
+        {"ok \xc3\xa9 \xf0\x9f\x98\x80", u8"ok \u00e9 \U0001F600"},
+        {"caf\xe9", u8"caf\u00e9"},             // Windows-1252
+        {std::string("\xff\xfe{\0}\0", 6), "{}"}, // UTF-16 with its mark
+        {"\xef\xbb\xbf", ""},
+        {"x", "x"},
+    };
+    for (const auto& row : rows)
+    {
+        // Copied to the start of a fresh block, so the UTF-8 mark sits on an aligned address.
+        juce::MemoryBlock block(row.bytes.data(), row.bytes.size());
+        EXPECT_EQ(corvane::untrusted::textOfFileBytes(block.getData(), block.getSize()), juce::String::fromUTF8(row.text))
+            << juce::String::toHexString(block.getData(), static_cast<int>(block.getSize()));
+    }
+}
+
+// A name holding an encoded surrogate loads as what a save writes: save and reload give
+// back exactly the record that was loaded.
+TEST_F(PresetFiles, EncodedSurrogateLoadsAsWhatIsSaved)
+{
+    const std::string bytes = "{\"name\":\"a\xed\xa0\x80z\",\"author\":\"\xed\xbf\xbf\"}";
+    const auto file = write("Odd.corvane", bytes.data(), bytes.size());
+    PresetData loaded;
+    ASSERT_TRUE(PresetManager::loadFromFile(file, loaded));
+    EXPECT_EQ(loaded.name, juce::String::fromUTF8(u8"a\uFFFDz"));
+
+    const auto copy = folder.getChildFile("Copy.corvane");
+    ASSERT_TRUE(PresetManager::saveToFile(loaded, copy));
+    PresetData reloaded;
+    ASSERT_TRUE(PresetManager::loadFromFile(copy, reloaded));
+    EXPECT_EQ(reloaded, loaded);
 }
 
 TEST(PresetFolder, FileNamesStayInsideTheFolder)

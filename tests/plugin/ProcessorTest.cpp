@@ -224,23 +224,32 @@ TEST(Processor, BlockBeforePrepareLeavesAudioAlone)
     EXPECT_EQ(rawValue(p, "master_level"), 0.0f); // MIDI still acts
 }
 
+// A real saved state (JUCE's own output, declaration included) with every parameter away
+// from its default loads back to the same values and saves to the same bytes.
 TEST(ProcessorState, RoundTrip)
 {
     CorvaneAudioProcessor source;
-    setParam(source, "a_decay", 0.123f);
-    setParam(source, "b_algo", 12.0f);
-    setParam(source, "spill_tail_ms", 4500.0f);
-    setParam(source, "master_level", 1.75f);
+    juce::Random random(7);
+    for (auto* param : source.getParameters())
+        param->setValueNotifyingHost(random.nextFloat());
     juce::MemoryBlock blob;
     source.getStateInformation(blob);
+    ASSERT_GT(blob.getSize(), 8u);
+    EXPECT_TRUE(juce::String::fromUTF8(static_cast<const char*>(blob.getData()) + 8, 5) == "<?xml");
 
-    CorvaneAudioProcessor target;
+    CorvaneAudioProcessor target, defaults;
     target.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    int differing = 0;
     for (auto* param : source.getParameters())
     {
         const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*>(param)->paramID;
         EXPECT_EQ(rawValue(target, id), rawValue(source, id)) << id;
+        differing += rawValue(target, id) != rawValue(defaults, id) ? 1 : 0;
     }
+    EXPECT_GE(differing, 40);
+    juce::MemoryBlock again;
+    target.getStateInformation(again);
+    EXPECT_TRUE(again == blob);
 }
 
 TEST(ProcessorState, BadBlobsChangeNothingUnsafe)
@@ -267,9 +276,6 @@ TEST(ProcessorState, BadBlobsChangeNothingUnsafe)
         garbage,
         truncated,
         blobFromXml("<Other><PARAM id=\"a_decay\" value=\"0.9\"/></Other>"),
-        blobFromXml("<Parameters><PARAM id=\"no_such\" value=\"0.9\"/></Parameters>"),
-        blobFromXml("<Parameters><PARAM id=\"master_level\" value=\"nan\"/><PARAM id=\"a_wet\" value=\"inf\"/></Parameters>"),
-        blobFromXml("<Parameters><PARAM id=\"master_level\" value=\"banana\"/></Parameters>"),
     };
     for (const auto& blob : blobs)
     {
@@ -312,8 +318,9 @@ std::string repeated(const std::string& s, int n)
 }
 
 // Blobs found by fuzzing and their neighbours. Each row: what the current a_decay (0.25)
-// and master_level (1.5) become. Whatever a blob does, the state saved afterwards must
-// load back to exactly the values that run.
+// and master_level (1.5) become. A refused blob changes nothing; an accepted one sets
+// every parameter it does not name to its default (0.5 and 1.0 here). Whatever a blob
+// does, the state saved afterwards must load back to exactly the values that run.
 TEST(ProcessorState, FuzzFoundBlobsAreSafe)
 {
     struct Row
@@ -329,22 +336,35 @@ TEST(ProcessorState, FuzzFoundBlobsAreSafe)
         {"nested a little too deep", "<Parameters>" + ok + repeated("<a>", 8) + repeated("</a>", 8) + "</Parameters>", 0.25f, 1.5f},
         {"instruction then text (endless loop)", "<Parameters><?a?>x</Parameters>", 0.25f, 1.5f},
         {"instruction inside", "<Parameters>" + ok + "<?a?></Parameters>", 0.25f, 1.5f},
+        {"instruction after a stray quote (endless loop)", "<a><b\"<?x?>\"/></a>", 0.25f, 1.5f},
+        {"instruction after a spaced stray quote (endless loop)", "<a><b \"<?x?>\"/></a>", 0.25f, 1.5f},
+        {"instruction after an unquoted value (endless loop)", "<a><b c=d\"<?x?>\"/></a>", 0.25f, 1.5f},
+        {"instruction after an unquoted value in our root (endless loop)", "<Parameters><P a=b\"<?x?>\"/></Parameters>", 0.25f, 1.5f},
         {"comment inside", "<Parameters>" + ok + "<!-- c --></Parameters>", 0.25f, 1.5f},
+        {"CDATA inside", "<Parameters>" + ok + "<![CDATA[x]]></Parameters>", 0.25f, 1.5f},
+        {"text inside", "<Parameters>" + ok + "x</Parameters>", 0.25f, 1.5f},
         {"DOCTYPE", "<!DOCTYPE Parameters [<!ENTITY e \"x\">]><Parameters>" + ok + "</Parameters>", 0.25f, 1.5f},
+        {"unknown entity", "<Parameters><PARAM id=\"a_decay\" value=\"&e;\"/></Parameters>", 0.25f, 1.5f},
+        {"end tag of another element", "<Parameters>" + ok + "<a></b></Parameters>", 0.25f, 1.5f},
+        {"something after the root", "<Parameters>" + ok + "</Parameters><Parameters/>", 0.25f, 1.5f},
         {"lead byte at the end (over-read)", "<a>\xff", 0.25f, 1.5f},
         {"lead byte at the end of a state", "<Parameters>" + ok + "</Parameters>\xc3", 0.25f, 1.5f},
         {"overlong UTF-8", "<Parameters>" + ok + "<PARAM id=\"x\xc0\xafy\" value=\"1\"/></Parameters>", 0.25f, 1.5f},
         {"unterminated tag", "<Parameters>" + ok + "<PARAM id=", 0.25f, 1.5f},
         {"more closing than opening tags", "<Parameters>" + ok + "</Parameters></Parameters>", 0.25f, 1.5f},
         {"too large", "<Parameters>" + ok + std::string(300 * 1024, ' ') + "</Parameters>", 0.25f, 1.5f},
-        {"other tag with a NaN", "<Parameters><X id=\"master_level\" value=\"nan\"/>" + ok + "</Parameters>", 0.75f, 1.5f},
-        {"other tag with a number", "<Parameters><X id=\"master_level\" value=\"0.5\"/></Parameters>", 0.25f, 1.5f},
-        {"id twice", "<Parameters><PARAM id=\"a_decay\" id=\"master_level\" value=\"0.9\"/></Parameters>", 0.25f, 1.5f},
-        {"value twice", "<Parameters><PARAM id=\"master_level\" value=\"0.5\" value=\"1.9\"/></Parameters>", 0.25f, 1.5f},
-        {"the same id twice", "<Parameters><PARAM id=\"master_level\" value=\"0.5\"/><PARAM id=\"master_level\" value=\"1.9\"/></Parameters>", 0.25f, 0.5f},
-        {"nested PARAM", "<Parameters><G><PARAM id=\"master_level\" value=\"0.5\"/></G></Parameters>", 0.25f, 1.5f},
-        {"leading declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters>" + ok + "</Parameters>", 0.75f, 1.5f},
+        {"unknown id only", "<Parameters><PARAM id=\"no_such\" value=\"0.9\"/></Parameters>", 0.5f, 1.0f},
+        {"values not finite", "<Parameters><PARAM id=\"master_level\" value=\"nan\"/><PARAM id=\"a_decay\" value=\"inf\"/></Parameters>", 0.5f, 1.0f},
+        {"value a word", "<Parameters><PARAM id=\"master_level\" value=\"banana\"/></Parameters>", 0.5f, 1.0f},
+        {"other tag with a NaN", "<Parameters><X id=\"master_level\" value=\"nan\"/>" + ok + "</Parameters>", 0.75f, 1.0f},
+        {"other tag with a number", "<Parameters><X id=\"master_level\" value=\"0.5\"/></Parameters>", 0.5f, 1.0f},
+        {"id twice", "<Parameters><PARAM id=\"a_decay\" id=\"master_level\" value=\"0.9\"/></Parameters>", 0.5f, 1.0f},
+        {"value twice", "<Parameters><PARAM id=\"master_level\" value=\"0.5\" value=\"1.9\"/></Parameters>", 0.5f, 1.0f},
+        {"the same id twice", "<Parameters><PARAM id=\"master_level\" value=\"0.5\"/><PARAM id=\"master_level\" value=\"1.9\"/></Parameters>", 0.5f, 0.5f},
+        {"nested PARAM", "<Parameters><G><PARAM id=\"master_level\" value=\"0.5\"/></G></Parameters>", 0.5f, 1.0f},
+        {"leading declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters>" + ok + "</Parameters>", 0.75f, 1.0f},
         {"quoted > in a value", "<Parameters><PARAM id=\"master_level\" value=\"0.5\" note=\"a>b\"/>" + ok + "</Parameters>", 0.75f, 0.5f},
+        {"single quotes, entities, spaces", "<Parameters >\n <PARAM id = 'master&#95;level' value='&#x31;.25'/>\t<PARAM value=\"0.75\" id=\"a_decay\" ></PARAM></Parameters >", 0.75f, 1.25f},
     };
 
     for (const auto& row : rows)
@@ -384,6 +404,45 @@ juce::AudioBuffer<float> noise(int numSamples, juce::uint32 seed, float amplitud
         for (int i = 0; i < numSamples; ++i)
             buffer.setSample(ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
     return buffer;
+}
+
+// A saved state that names only some parameters sounds the same whatever ran before it:
+// the others take their defaults, not the values the processor happened to hold.
+TEST(ProcessorState, PartialStateSoundsTheSameWhateverRanBefore)
+{
+    const std::string text = "<Parameters><PARAM id=\"a_algo\" value=\"7\"/><PARAM id=\"a_decay\" value=\"0.8\"/>"
+                             "<PARAM id=\"b_wet\" value=\"0.3\"/></Parameters>";
+    const auto blob = rawBlob(text);
+    const auto input = noise(4096, 3, 0.5f);
+
+    juce::AudioBuffer<float> outputs[2];
+    juce::MemoryBlock saved[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        CorvaneAudioProcessor p;
+        if (run == 1)
+        {
+            // Something else entirely ran first.
+            juce::Random random(11);
+            for (auto* param : p.getParameters())
+                param->setValueNotifyingHost(random.nextFloat());
+            p.prepareToPlay(44100.0, 512);
+            auto before = input;
+            juce::MidiBuffer midi;
+            p.processBlock(before, midi);
+        }
+        p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        p.prepareToPlay(48000.0, 512);
+        outputs[run] = input;
+        juce::MidiBuffer midi;
+        p.processBlock(outputs[run], midi);
+        p.getStateInformation(saved[run]);
+        EXPECT_EQ(rawValue(p, "a_decay"), 0.8f);
+    }
+    EXPECT_TRUE(saved[0] == saved[1]);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(outputs[0].getSample(ch, i), outputs[1].getSample(ch, i)) << "channel " << ch << " sample " << i;
 }
 
 void loadFactory(CorvaneAudioProcessor& p, int index)
