@@ -128,6 +128,10 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     auto& oct = octaveProcessor;
     if (!p.oct_enable && oct.enabled)
         oct.ClearFeedback();
+    // Switched on again, the stage starts as it did the first time: what it held when it
+    // went off would ring on for tens of milliseconds as a burst of old audio.
+    if (p.oct_enable && !oct.enabled)
+        oct.Restart();
     if (p.oct_enable != oct.enabled)
         octaveFade = p.oct_enable ? 1.0f : 0.0f;
     oct.enabled = p.oct_enable;

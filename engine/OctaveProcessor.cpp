@@ -1,5 +1,6 @@
 #include "OctaveProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -311,6 +312,24 @@ void OctaveProcessor::ClearFeedback()
     feedbackDecimator = Decimator2{};
     for (float& v : fbBlock)
         v = 0.0f;
+}
+
+void OctaveProcessor::Restart()
+{
+    for (BandShifter& band : generator.bands)
+    {
+        band.s2 = band.s1 = band.y = band.down = Complex{};
+        band.up = 0.0f;
+        band.sign = 1.0f;
+    }
+    generator.sumUp = generator.sumDown = 0.0f;
+    inputDecimator = Decimator2{};
+    feedbackDecimator = Decimator2{};
+    interpolator = Interpolator{};
+    lpState = 0.0f;
+    for (float* block : {monoBlock, inLBlock, inRBlock, fbBlock, outLBlock, outRBlock})
+        std::fill(block, block + 6, 0.0f);
+    blockPos = 0;
 }
 
 void OctaveProcessor::Process(float inL, float inR, float fb, float& outL, float& outR)

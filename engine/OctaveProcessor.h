@@ -102,6 +102,9 @@ struct OctaveProcessor
     void Prepare(float sampleRate);
     // Forgets the fed-back wet signal; used when the octave is switched off.
     void ClearFeedback();
+    // Forgets everything it has heard (band states, histories, blocks, low-pass) and keeps
+    // its design and settings: it then starts as it did after Prepare.
+    void Restart();
     void Process(float inL, float inR, float fb, float& outL, float& outR);
 };
 

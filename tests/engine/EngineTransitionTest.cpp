@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -24,7 +25,7 @@ float Tone(long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653
 
 struct Action
 {
-    const char* name;
+    std::string name;
     std::function<void(CorvaneEngine&)> setup;
     std::function<void(CorvaneEngine&)> act;
 };
@@ -84,6 +85,43 @@ const std::vector<Action>& Actions()
     return actions;
 }
 
+// The octave stage switched on again after it has run (on, play, off, play, on), in
+// every mode, in either engine, in parallel and in series. What it held when it was
+// switched off must not reach the output as a step.
+std::vector<Action> OctaveAgainActions()
+{
+    std::vector<Action> actions;
+    const char* modes[] = {"down", "up", "dual"};
+    for (int routing = 0; routing < 2; ++routing)
+        for (int slot = 0; slot < 2; ++slot)
+            for (int mode = 0; mode < 3; ++mode)
+            {
+                const auto setOctave = [slot, mode](CorvaneEngine& e, bool on) {
+                    SetSlot(slot == 0 ? e.slotA : e.slotB, [mode, on](auto& p) {
+                        p.oct_enable = on;
+                        p.oct_mode = mode;
+                        p.oct_feedback = 0.3f;
+                    });
+                };
+                actions.push_back({std::string("octave on again in engine ") + (slot == 0 ? "A, " : "B, ") + modes[mode]
+                        + (routing == 1 ? ", series" : ", parallel"),
+                    [routing, setOctave](CorvaneEngine& e) {
+                        e.routing = routing;
+                        setOctave(e, true);
+                        // Switched off after 0.2 s of a loud 1.2 kHz tone: much for the stage to hold.
+                        for (long n = 0; n < 9600; ++n)
+                        {
+                            const float x = 0.9f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1200.0 * n / kRate));
+                            float l, r;
+                            e.Process(x, x, l, r);
+                        }
+                        setOctave(e, false);
+                    },
+                    [setOctave](CorvaneEngine& e) { setOctave(e, true); }});
+            }
+    return actions;
+}
+
 // The largest sample-to-sample step may not exceed twice the largest step of the
 // steady sound on either side of the change; once the ramps are over, the output
 // is exactly that of a twin engine that took the same change in one sample.
@@ -92,7 +130,10 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
     const int actionBlock = 452;
     const int blocks = 600;
     const int settledAfter = 4 * kBlock; // longer than every ramp
-    for (const Action& action : Actions())
+    std::vector<Action> all = Actions();
+    for (auto& action : OctaveAgainActions())
+        all.push_back(std::move(action));
+    for (const Action& action : all)
     {
         auto engine = MakeEngine(action);
         auto twin = MakeEngine(action);
@@ -130,7 +171,7 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
         EXPECT_LE(atChange, 2.0f * steady) << action.name << ": " << atChange / steady << " times the steady step";
         // A routing ramp feeds engine B a blend of both paths, so its reverb state
         // differs from the twin's for good; the path itself is settled.
-        const bool routing = action.name == std::string("parallel to series") || action.name == std::string("series to parallel");
+        const bool routing = action.name == "parallel to series" || action.name == "series to parallel";
         if (routing)
         {
             EXPECT_EQ(engine->routingNow, engine->routing) << action.name;

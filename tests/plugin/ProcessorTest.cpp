@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -499,7 +500,7 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
 {
     struct Row
     {
-        const char* name;
+        std::string name;
         std::function<void(CorvaneAudioProcessor&)> setup;
         std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> act;
     };
@@ -512,7 +513,7 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
     const auto parallel = [](CorvaneAudioProcessor&) {};
     // The series programs start from series routing, so the change is the octave and the
     // engine settings, not a routing ramp (which leaves engine B's tail its own for good).
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {"program 0", series, program(0)},
         {"program 2", series, program(2)},
         {"program 3", parallel, program(3)},
@@ -533,6 +534,35 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
     };
 
     constexpr int kBlock = 256;
+    // The octave stage switched on again after it has run (on, play, off, play, on), in
+    // every mode, in either engine, in parallel and in series.
+    for (const char* routing : {"0", "1"})
+        for (const char* engine : {"a", "b"})
+            for (int mode = 0; mode < 3; ++mode)
+            {
+                const juce::String id = juce::String(engine) + "_oct_enable";
+                const juce::String modeId = juce::String(engine) + "_oct_mode";
+                rows.push_back({(id + " on again, mode " + juce::String(mode) + ", routing " + routing).toStdString(),
+                    [=](CorvaneAudioProcessor& p) {
+                        setParam(p, "routing", juce::String(routing).getFloatValue());
+                        setParam(p, modeId, static_cast<float>(mode));
+                        setParam(p, id, 1.0f);
+                        // Switched off after 0.2 s of a loud 1.2 kHz tone: much for the stage to hold.
+                        juce::MidiBuffer noMidi;
+                        for (int b = 0; b < 38; ++b)
+                        {
+                            juce::AudioBuffer<float> buffer(2, kBlock);
+                            for (int i = 0; i < kBlock; ++i)
+                                for (int ch = 0; ch < 2; ++ch)
+                                    buffer.setSample(ch, i,
+                                        0.9f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1200.0 * (b * kBlock + i) / 48000.0)));
+                            p.processBlock(buffer, noMidi);
+                        }
+                        setParam(p, id, 0.0f);
+                    },
+                    [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, id, 1.0f); }});
+            }
+
     constexpr int kBlocks = 300;
     constexpr int kActionBlock = 226; // the tone is at a third of its period there
     constexpr long kSettled = static_cast<long>(kActionBlock) * kBlock + 512;
