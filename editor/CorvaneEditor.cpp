@@ -72,6 +72,7 @@ CorvaneEditor::CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProces
     seenLoads = corvaneProcessor.presetLoadsDone();
     showLoad(corvaneProcessor.lastPresetLoad());
     presetValues = presetParameterValues();
+    shownRate = corvaneProcessor.getSampleRate();
     startTimer(50);
 
     centerPanel.onPresetSelected = [this](int id) { selectFactoryPreset(id); };
@@ -194,6 +195,17 @@ void CorvaneEditor::syncWithProcessor()
 void CorvaneEditor::timerCallback()
 {
     syncWithProcessor();
+
+    // The sample rate changes with the audio device, unannounced: the footer and the
+    // Pre-delay texts follow it.
+    const double rate = corvaneProcessor.getSampleRate();
+    if (rate != shownRate)
+    {
+        shownRate = rate;
+        panelA.checkRunningRate();
+        panelB.checkRunningRate();
+        repaint();
+    }
 }
 
 void CorvaneEditor::reportFailure(const juce::String& title, const juce::File& file, const juce::String& why)

@@ -112,6 +112,8 @@ private:
     // The settings as last loaded or saved, and the processor's load count they go with.
     ParameterValues presetValues {};
     std::uint32_t seenLoads = 0;
+    // The sample rate the footer and the Pre-delay texts were last drawn for.
+    double shownRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneEditor)
 };

@@ -108,12 +108,10 @@ EnginePanel::EnginePanel(juce::AudioProcessorValueTreeState& state, char engineI
     buttonClicked(&footswitch);
 
     shownRate = runningRate();
-    rateWatch.startTimer(kRateWatchMs);
 }
 
 EnginePanel::~EnginePanel()
 {
-    rateWatch.stopTimer();
     algoBox.removeListener(this);
     octToggle.removeListener(this);
     footswitch.removeListener(this);

@@ -72,26 +72,17 @@ public:
     static constexpr int kKnobRowsHeight = 86 + 86 + 76 + 76;
 
     // The algorithm the engine runs (list index) and its sample rate, which the Pre-delay
-    // text depends on; the rate is polled, since nothing announces a change of it.
+    // text depends on. Nothing announces a change of rate: the editor's timer asks the
+    // panels to look (checkRunningRate).
     int currentAlgorithm() const;
     double runningRate() const;
     void updatePredelayText();
     void checkRunningRate();
 
-    static constexpr int kRateWatchMs = 250;
-
 private:
     juce::String paramId(const char* suffix) const;
 
-    struct RateWatch : juce::Timer
-    {
-        explicit RateWatch(EnginePanel& p) : panel(p) {}
-        void timerCallback() override { panel.checkRunningRate(); }
-        EnginePanel& panel;
-    };
-
     double shownRate = 48000.0;
-    RateWatch rateWatch {*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EnginePanel)
 };

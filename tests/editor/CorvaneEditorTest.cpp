@@ -238,6 +238,27 @@ TEST_F(CorvaneEditorTest, FooterShowsTheSampleRateInTenthsOfAKilohertz)
         EXPECT_EQ(CorvaneEditor::footerText(row.rate), utf8(u8"MIDI IN  \u00B7  ") + row.shown + " KHZ") << row.rate;
 }
 
+// The audio device can change the rate at any time, unannounced: the editor's timer finds
+// it and both Pre-delay texts follow (Plate's ring caps 300 ms at 192 kHz; Bloom's at 388).
+TEST_F(CorvaneEditorTest, PredelayTextsFollowARateChangeOnTheirOwn)
+{
+    setChoice(*processor, "a_algo", 1);
+    setChoice(*processor, "b_algo", 12);
+    for (const auto* id : {"a_predelay", "b_predelay"})
+        processor->apvts.getParameter(id)->setValueNotifyingHost(1.0f);
+    processor->setRateAndBufferSizeDetails(48000.0, 64);
+    processor->prepareToPlay(48000.0, 64);
+    makeEditor();
+    EXPECT_EQ(editor->panelA.predelayKnob.valueLabel.getText(), "300 ms");
+    EXPECT_EQ(editor->panelB.predelayKnob.valueLabel.getText(), "1550 ms");
+
+    processor->setRateAndBufferSizeDetails(192000.0, 64);
+    processor->prepareToPlay(192000.0, 64);
+    pumpMessages(150);
+    EXPECT_EQ(editor->panelA.predelayKnob.valueLabel.getText(), "171 ms");
+    EXPECT_EQ(editor->panelB.predelayKnob.valueLabel.getText(), "388 ms");
+}
+
 // "Atualizar agora" does not fit its 59-pixel button on one line; it is set smaller, on
 // two lines, inside the button.
 TEST_F(CorvaneEditorTest, ButtonCaptionsThatDoNotFitAreFitted)

@@ -64,7 +64,8 @@ TEST_F(KnobValueTest, FilterAndPredelayTextsNameWhatTheEngineRuns)
     pumpMessages();
     const auto unprepared = panel.predelayKnob.valueLabel.getText();
     prepare(48000.0);
-    pumpMessages(EnginePanel::kRateWatchMs * 2);
+    panel.checkRunningRate(); // the editor's timer asks this of both panels
+    pumpMessages();
     EXPECT_EQ(panel.predelayKnob.valueLabel.getText(), unprepared);
     expectTextsMatchEngine("prepared at 48 kHz");
 
@@ -74,7 +75,8 @@ TEST_F(KnobValueTest, FilterAndPredelayTextsNameWhatTheEngineRuns)
     for (const double rate : {44100.0, 96000.0, 192000.0, 48000.0})
     {
         prepare(rate);
-        pumpMessages(EnginePanel::kRateWatchMs * 2);
+        panel.checkRunningRate();
+        pumpMessages();
         expectTextsMatchEngine("rate " + juce::String(rate) + " only");
 
         for (const int algorithm : algorithms)
@@ -101,7 +103,8 @@ TEST_F(KnobValueTest, FilterAndPredelayTextsNameWhatTheEngineRuns)
     EXPECT_EQ(panel.highcutKnob.valueLabel.getText(), "500 Hz");
     prepare(192000.0);
     setChoice(*processor, "b_algo", 1);
-    pumpMessages(EnginePanel::kRateWatchMs * 2);
+    panel.checkRunningRate();
+    pumpMessages();
     EXPECT_EQ(panel.predelayKnob.valueLabel.getText(), "171 ms"); // the ring's 32752 samples
 }
 
