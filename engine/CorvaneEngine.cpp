@@ -1,7 +1,5 @@
 #include "CorvaneEngine.h"
 
-#include "ControlMaps.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>

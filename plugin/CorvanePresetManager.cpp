@@ -331,26 +331,25 @@ juce::File presetsFolder()
         .getChildFile("Presets");
 }
 
-char foldedAscii(char c)
+// A name's bytes in UTF-8 with the ASCII letters folded to lower case: the same key on
+// every machine, whatever the locale.
+std::string sortKey(const juce::String& name)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    auto key = name.toStdString();
+    for (auto& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
 }
 
-// Byte order of the UTF-8 names with ASCII letters folded: the same on every machine,
-// whatever the locale. Names equal but for case fall back to the plain bytes, so the
-// order is total and never depends on the order the folder lists them.
+// By folded name (std::string compares bytes unsigned); names equal but for case fall back
+// to the plain bytes, so the order is total and never depends on the folder's own order.
 bool comesBefore(const juce::File& a, const juce::File& b)
 {
-    const std::string x = a.getFileNameWithoutExtension().toStdString();
-    const std::string y = b.getFileNameWithoutExtension().toStdString();
-    const auto folded = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-        return static_cast<unsigned char>(foldedAscii(p)) < static_cast<unsigned char>(foldedAscii(q));
-    });
-    const auto foldedBack = std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), [](char p, char q) {
-        return static_cast<unsigned char>(foldedAscii(p)) < static_cast<unsigned char>(foldedAscii(q));
-    });
-    if (folded != foldedBack)
-        return folded;
+    const auto x = sortKey(a.getFileNameWithoutExtension());
+    const auto y = sortKey(b.getFileNameWithoutExtension());
+    if (x != y)
+        return x < y;
     return a.getFileName().toStdString() < b.getFileName().toStdString();
 }
 

@@ -66,7 +66,7 @@ void CorvaneAudioProcessor::refreshUserPresets()
         listing << file.getFileName() << '/' << file.getSize() << '/'
                 << file.getLastModificationTime().toMilliseconds() << '\n';
     }
-    if (listing == userFolderListing && userPresetNames.size() == static_cast<size_t>(count))
+    if (listing == userFolderListing)
         return;
     userFolderListing = listing;
 
