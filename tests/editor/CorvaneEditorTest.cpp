@@ -399,6 +399,58 @@ TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
     EXPECT_EQ(lcdName(), factory[9].name);
 }
 
+// The editor's timer can look while a program change is half applied on the audio thread:
+// it must take neither the half-changed settings for an edit nor the load as finished.
+TEST_F(CorvaneEditorTest, ALoadUnderWayIsLeftAloneUntilItFinishes)
+{
+    // Holds the load at the last parameter a preset sets, once, until released.
+    struct HoldAtLastParameter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override
+        {
+            if (held.exchange(true))
+                return;
+            reached.signal();
+            release.wait(10000);
+        }
+        void parameterGestureChanged(int, bool) override {}
+        std::atomic<bool> held {false};
+        juce::WaitableEvent reached, release;
+    } hold;
+
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    makeEditor();
+    ASSERT_TRUE(editor->selectFactoryPreset(2));
+    const auto before = current();
+    auto* last = processor->apvts.getParameter("master_level");
+    last->addListener(&hold);
+
+    std::thread audio([this] {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::programChange(1, 6), 0);
+        juce::AudioBuffer<float> buffer(2, 0);
+        processor->processBlock(buffer, midi);
+    });
+    const bool reached = hold.reached.wait(10000);
+    if (reached)
+    {
+        EXPECT_NE(current(), before) << "the load has changed settings already";
+        editor->syncWithProcessor();
+        EXPECT_FALSE(modified());
+        EXPECT_FALSE(saveLit());
+        EXPECT_EQ(selectedId(), 2);
+    }
+    hold.release.signal();
+    audio.join();
+    last->removeListener(&hold);
+    ASSERT_TRUE(reached);
+
+    editor->syncWithProcessor();
+    EXPECT_EQ(selectedId(), 7);
+    EXPECT_EQ(lcdName(), factory[6].name);
+    EXPECT_FALSE(modified());
+}
+
 // Choosing the selected factory preset again goes back to it after an edit.
 TEST_F(CorvaneEditorTest, ChoosingTheSelectedPresetAgainReappliesIt)
 {
