@@ -68,9 +68,9 @@ CorvaneEditor::CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProces
 
     copyEngineFields();
     // The line shows the last load made while no editor was open, or nothing; the mark
-    // starts off.
+    // starts off. A load under way now is shown when it finishes.
     seenLoads = corvaneProcessor.presetLoadsDone();
-    showLoad(corvaneProcessor.lastPresetLoad());
+    showLoad(corvaneProcessor.lastPresetLoad(), corvaneProcessor.loadedUserPresetName());
     presetValues = presetParameterValues();
     shownRate = corvaneProcessor.getSampleRate();
     startTimer(50);
@@ -151,13 +151,13 @@ CorvaneEditor::ParameterValues CorvaneEditor::presetParameterValues() const
     return values;
 }
 
-void CorvaneEditor::showLoad(int what)
+void CorvaneEditor::showLoad(int what, const juce::String& userPresetName)
 {
     const int numFactory = (int) corvane::PresetManager::getFactoryPresets().size();
     if (what >= 0 && what < numFactory)
         centerPanel.showLoaded(what + 1, {});
     else if (what >= numFactory && what < CorvaneAudioProcessor::kLoadedState)
-        centerPanel.showLoaded(0, corvaneProcessor.userPresetName(what - numFactory));
+        centerPanel.showLoaded(0, userPresetName);
     else if (what == CorvaneAudioProcessor::kLoadedFile)
         centerPanel.showLoaded(0, corvaneProcessor.importedPresetName);
     else
@@ -166,12 +166,13 @@ void CorvaneEditor::showLoad(int what)
 
 void CorvaneEditor::syncWithProcessor()
 {
-    // Finished count, then the settings, then the begun count: if the two counts differ,
-    // a load was under way while the settings were read, and they are looked at again
-    // at the next tick.
+    // Finished count, then the settings and the loaded name, then the begun count: if the
+    // two counts differ, a load was under way while they were read, and they are looked at
+    // again at the next tick.
     const auto done = corvaneProcessor.presetLoadsDone();
     const int what = corvaneProcessor.lastPresetLoad();
     const auto values = presetParameterValues();
+    const auto userPresetName = corvaneProcessor.loadedUserPresetName();
     std::atomic_thread_fence(std::memory_order_acquire);
     if (corvaneProcessor.presetLoadsBegun() != done)
         return;
@@ -179,7 +180,7 @@ void CorvaneEditor::syncWithProcessor()
     if (done != seenLoads)
     {
         seenLoads = done;
-        showLoad(what);
+        showLoad(what, userPresetName);
         presetValues = values;
         clearMark();
         return;

@@ -99,7 +99,9 @@ private:
     void clearMark();
     // Clears the mark and takes the current settings as the ones the mark compares with.
     void markClean();
-    void showLoad(int what);
+    // Shows load `what` (CorvaneAudioProcessor::lastPresetLoad); a user file's name comes
+    // with the load.
+    void showLoad(int what, const juce::String& userPresetName);
     ParameterValues presetParameterValues() const;
     void reportFailure(const juce::String& title, const juce::File& file, const juce::String& why);
     void launchSaveAs();

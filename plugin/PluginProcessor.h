@@ -60,6 +60,10 @@ public:
     // The name inside the user file a program change reaches (program 12 + fileIndex), as
     // last read; empty when there is none. Message thread.
     juce::String userPresetName(int fileIndex) const;
+    // The name of the user file the last such program change loaded, carried with the load:
+    // the folder may have been read again since. Read it as the parameters, between
+    // presetLoadsDone and presetLoadsBegun: while a load is under way it may be half written.
+    juce::String loadedUserPresetName() const;
 
     // What the last preset load was, for the editor's preset line: a program number
     // (0..127, factory or user file), a restored state, or a file the editor imported.
@@ -109,10 +113,14 @@ private:
 
     void beginPresetLoad();
     void endPresetLoad(int what);
+    void loadUserPreset(const corvane::UserPresetList::Entry& entry, int program);
 
     std::atomic<std::uint32_t> loadsBegun {0};
     std::atomic<std::uint32_t> loadsDone {0};
     std::atomic<int> lastLoad {kLoadedNothing};
+    // Written by a user file's load on the audio thread, between the two counts.
+    std::array<std::atomic<char>, corvane::UserPresetList::Name::kMaxBytes> loadedName {};
+    std::atomic<int> loadedNameLength {0};
 
     corvane::UserPresetList userPresets;
     // The folder listing the published list was read from, and the names in it (message thread).

@@ -369,6 +369,18 @@ TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
         {"program change 6", [this] { sendMidi({juce::MidiMessage::programChange(1, 6)}); }, 7, factory[6].name},
         {"user program change", [this] { sendMidi({juce::MidiMessage::programChange(1, 12)}); }, 0, "Night Drive"},
         {"previous chevron from none", [this] { editor->centerPanel.prevButton.triggerClick(); }, 12, factory[11].name},
+        // The folder is read again before the editor looks: a file sorted first now has
+        // program 12, but the line names what was loaded.
+        {"user program change, then the folder changes",
+         [this, &factory] {
+             sendMidi({juce::MidiMessage::programChange(1, 12)});
+             auto first = factory[1];
+             first.name = "Aardvark";
+             corvane::PresetManager::saveToFile(first, presets().getChildFile("aaa.corvane"));
+             processor->refreshUserPresets();
+             EXPECT_EQ(processor->userPresetName(0), "Aardvark");
+         },
+         0, "Night Drive"},
         {"import", [this, importFile] { editor->importPreset(importFile); }, 0, "From A Friend"},
         {"program change 0", [this] { sendMidi({juce::MidiMessage::programChange(1, 0)}); }, 1, factory[0].name},
         {"restored state", [this, &state] { processor->setStateInformation(state.getData(), (int) state.getSize()); },
