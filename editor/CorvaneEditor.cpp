@@ -153,6 +153,7 @@ CorvaneEditor::ParameterValues CorvaneEditor::presetParameterValues() const
 
 void CorvaneEditor::showLoad(int what, const juce::String& userPresetName)
 {
+    saveTarget = what == CorvaneAudioProcessor::kLoadedFile ? corvaneProcessor.savedPresetFile : juce::File();
     const int numFactory = (int) corvane::PresetManager::getFactoryPresets().size();
     if (what >= 0 && what < numFactory)
         centerPanel.showLoaded(what + 1, {});
@@ -229,10 +230,14 @@ bool CorvaneEditor::selectFactoryPreset(int id)
 
 bool CorvaneEditor::saveSelected(int id)
 {
-    // With no factory preset selected there is no name to save under: ask for one.
+    // With no factory preset selected, Save writes the file the user chose in Save as, when
+    // that is what the line shows; anything else (an import, a user file a program change
+    // loaded, a restored state) has no file the user chose to write: ask for one.
     const auto& factory = corvane::PresetManager::getFactoryPresets();
     if (id < 1 || id > (int) factory.size())
     {
+        if (saveTarget != juce::File())
+            return saveAs(saveTarget);
         launchSaveAs();
         return false;
     }
@@ -273,7 +278,10 @@ bool CorvaneEditor::saveAs(const juce::File& chosen)
         reportFailure("Could not save the preset", file, why);
         return false;
     }
-    markClean();
+    // The saved file is now the loaded preset, as after an import of it: the line names it
+    // and the mark clears.
+    corvaneProcessor.noteFileSaved(preset.name, file);
+    syncWithProcessor();
     corvaneProcessor.refreshUserPresets();
     return true;
 }
@@ -290,6 +298,7 @@ bool CorvaneEditor::importPreset(const juce::File& chosen)
         return false;
     }
     corvaneProcessor.importedPresetName = preset.name;
+    corvaneProcessor.savedPresetFile = juce::File();
     corvaneProcessor.loadPreset(preset, CorvaneAudioProcessor::kLoadedFile);
     syncWithProcessor();
     return true;

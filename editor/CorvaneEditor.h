@@ -114,6 +114,9 @@ private:
     // The settings as last loaded or saved, and the processor's load count they go with.
     ParameterValues presetValues {};
     std::uint32_t seenLoads = 0;
+    // The file Save writes when no factory preset is selected: the one Save as wrote, while
+    // the line shows it; otherwise none, and Save asks.
+    juce::File saveTarget;
     // The sample rate the footer and the Pre-delay texts were last drawn for.
     double shownRate = 0.0;
 

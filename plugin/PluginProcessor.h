@@ -76,13 +76,19 @@ public:
     void loadPreset(const corvane::PresetData& preset, int what);
     // Records a state restored by the host; called once the state is applied.
     void noteStateRestored();
+    // Records a preset the editor has just saved with Save as as a file load: the settings
+    // are that file's now. Message thread.
+    void noteFileSaved(const juce::String& name, const juce::File& file);
     // Loads begun and finished so far: while they differ a load is under way. The editor
     // reads the finished count, then the parameters, then the begun count.
     std::uint32_t presetLoadsBegun() const { return loadsBegun.load(std::memory_order_relaxed); }
     std::uint32_t presetLoadsDone() const { return loadsDone.load(std::memory_order_acquire); }
     int lastPresetLoad() const { return lastLoad.load(std::memory_order_relaxed); }
-    // The name of the file the editor imported last (message thread).
+    // The preset behind the last kLoadedFile load (message thread): its own name, and the
+    // file it was saved to when Save as made it, which Save writes again; empty after an
+    // Import, whose file was chosen to read, not to write.
     juce::String importedPresetName;
+    juce::File savedPresetFile;
 
     // True for the 41 parameters a preset holds (both engines, routing, spillover, level).
     static bool isPresetParameter(int hostIndex);

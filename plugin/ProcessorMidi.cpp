@@ -140,6 +140,14 @@ void CorvaneAudioProcessor::noteStateRestored()
     endPresetLoad(kLoadedState);
 }
 
+void CorvaneAudioProcessor::noteFileSaved(const juce::String& name, const juce::File& file)
+{
+    importedPresetName = name;
+    savedPresetFile = file;
+    beginPresetLoad();
+    endPresetLoad(kLoadedFile);
+}
+
 bool CorvaneAudioProcessor::isPresetParameter(int hostIndex)
 {
     using corvane::params::kGlobalParams;
