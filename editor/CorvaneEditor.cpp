@@ -68,9 +68,9 @@ CorvaneEditor::CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProces
 
     copyEngineFields();
     // The line shows the last load made while no editor was open, or nothing; the mark
-    // starts off.
+    // starts off. A load under way now is shown when it finishes.
     seenLoads = corvaneProcessor.presetLoadsDone();
-    showLoad(corvaneProcessor.lastPresetLoad());
+    showLoad(corvaneProcessor.lastPresetLoad(), corvaneProcessor.loadedUserPresetName());
     presetValues = presetParameterValues();
     shownRate = corvaneProcessor.getSampleRate();
     startTimer(50);
@@ -151,13 +151,14 @@ CorvaneEditor::ParameterValues CorvaneEditor::presetParameterValues() const
     return values;
 }
 
-void CorvaneEditor::showLoad(int what)
+void CorvaneEditor::showLoad(int what, const juce::String& userPresetName)
 {
+    saveTarget = what == CorvaneAudioProcessor::kLoadedFile ? corvaneProcessor.savedPresetFile : juce::File();
     const int numFactory = (int) corvane::PresetManager::getFactoryPresets().size();
     if (what >= 0 && what < numFactory)
         centerPanel.showLoaded(what + 1, {});
     else if (what >= numFactory && what < CorvaneAudioProcessor::kLoadedState)
-        centerPanel.showLoaded(0, corvaneProcessor.userPresetName(what - numFactory));
+        centerPanel.showLoaded(0, userPresetName);
     else if (what == CorvaneAudioProcessor::kLoadedFile)
         centerPanel.showLoaded(0, corvaneProcessor.importedPresetName);
     else
@@ -166,12 +167,13 @@ void CorvaneEditor::showLoad(int what)
 
 void CorvaneEditor::syncWithProcessor()
 {
-    // Finished count, then the settings, then the begun count: if the two counts differ,
-    // a load was under way while the settings were read, and they are looked at again
-    // at the next tick.
+    // Finished count, then the settings and the loaded name, then the begun count: if the
+    // two counts differ, a load was under way while they were read, and they are looked at
+    // again at the next tick.
     const auto done = corvaneProcessor.presetLoadsDone();
     const int what = corvaneProcessor.lastPresetLoad();
     const auto values = presetParameterValues();
+    const auto userPresetName = corvaneProcessor.loadedUserPresetName();
     std::atomic_thread_fence(std::memory_order_acquire);
     if (corvaneProcessor.presetLoadsBegun() != done)
         return;
@@ -179,7 +181,7 @@ void CorvaneEditor::syncWithProcessor()
     if (done != seenLoads)
     {
         seenLoads = done;
-        showLoad(what);
+        showLoad(what, userPresetName);
         presetValues = values;
         clearMark();
         return;
@@ -228,10 +230,14 @@ bool CorvaneEditor::selectFactoryPreset(int id)
 
 bool CorvaneEditor::saveSelected(int id)
 {
-    // With no factory preset selected there is no name to save under: ask for one.
+    // With no factory preset selected, Save writes the file the user chose in Save as, when
+    // that is what the line shows; anything else (an import, a user file a program change
+    // loaded, a restored state) has no file the user chose to write: ask for one.
     const auto& factory = corvane::PresetManager::getFactoryPresets();
     if (id < 1 || id > (int) factory.size())
     {
+        if (saveTarget != juce::File())
+            return saveAs(saveTarget);
         launchSaveAs();
         return false;
     }
@@ -272,7 +278,10 @@ bool CorvaneEditor::saveAs(const juce::File& chosen)
         reportFailure("Could not save the preset", file, why);
         return false;
     }
-    markClean();
+    // The saved file is now the loaded preset, as after an import of it: the line names it
+    // and the mark clears.
+    corvaneProcessor.noteFileSaved(preset.name, file);
+    syncWithProcessor();
     corvaneProcessor.refreshUserPresets();
     return true;
 }
@@ -289,6 +298,7 @@ bool CorvaneEditor::importPreset(const juce::File& chosen)
         return false;
     }
     corvaneProcessor.importedPresetName = preset.name;
+    corvaneProcessor.savedPresetFile = juce::File();
     corvaneProcessor.loadPreset(preset, CorvaneAudioProcessor::kLoadedFile);
     syncWithProcessor();
     return true;

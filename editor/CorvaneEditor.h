@@ -99,7 +99,9 @@ private:
     void clearMark();
     // Clears the mark and takes the current settings as the ones the mark compares with.
     void markClean();
-    void showLoad(int what);
+    // Shows load `what` (CorvaneAudioProcessor::lastPresetLoad); a user file's name comes
+    // with the load.
+    void showLoad(int what, const juce::String& userPresetName);
     ParameterValues presetParameterValues() const;
     void reportFailure(const juce::String& title, const juce::File& file, const juce::String& why);
     void launchSaveAs();
@@ -112,6 +114,9 @@ private:
     // The settings as last loaded or saved, and the processor's load count they go with.
     ParameterValues presetValues {};
     std::uint32_t seenLoads = 0;
+    // The file Save writes when no factory preset is selected: the one Save as wrote, while
+    // the line shows it; otherwise none, and Save asks.
+    juce::File saveTarget;
     // The sample rate the footer and the Pre-delay texts were last drawn for.
     double shownRate = 0.0;
 

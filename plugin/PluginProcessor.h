@@ -60,6 +60,10 @@ public:
     // The name inside the user file a program change reaches (program 12 + fileIndex), as
     // last read; empty when there is none. Message thread.
     juce::String userPresetName(int fileIndex) const;
+    // The name of the user file the last such program change loaded, carried with the load:
+    // the folder may have been read again since. Read it as the parameters, between
+    // presetLoadsDone and presetLoadsBegun: while a load is under way it may be half written.
+    juce::String loadedUserPresetName() const;
 
     // What the last preset load was, for the editor's preset line: a program number
     // (0..127, factory or user file), a restored state, or a file the editor imported.
@@ -72,13 +76,19 @@ public:
     void loadPreset(const corvane::PresetData& preset, int what);
     // Records a state restored by the host; called once the state is applied.
     void noteStateRestored();
+    // Records a preset the editor has just saved with Save as as a file load: the settings
+    // are that file's now. Message thread.
+    void noteFileSaved(const juce::String& name, const juce::File& file);
     // Loads begun and finished so far: while they differ a load is under way. The editor
     // reads the finished count, then the parameters, then the begun count.
     std::uint32_t presetLoadsBegun() const { return loadsBegun.load(std::memory_order_relaxed); }
     std::uint32_t presetLoadsDone() const { return loadsDone.load(std::memory_order_acquire); }
     int lastPresetLoad() const { return lastLoad.load(std::memory_order_relaxed); }
-    // The name of the file the editor imported last (message thread).
+    // The preset behind the last kLoadedFile load (message thread): its own name, and the
+    // file it was saved to when Save as made it, which Save writes again; empty after an
+    // Import, whose file was chosen to read, not to write.
     juce::String importedPresetName;
+    juce::File savedPresetFile;
 
     // True for the 41 parameters a preset holds (both engines, routing, spillover, level).
     static bool isPresetParameter(int hostIndex);
@@ -109,10 +119,14 @@ private:
 
     void beginPresetLoad();
     void endPresetLoad(int what);
+    void loadUserPreset(const corvane::UserPresetList::Entry& entry, int program);
 
     std::atomic<std::uint32_t> loadsBegun {0};
     std::atomic<std::uint32_t> loadsDone {0};
     std::atomic<int> lastLoad {kLoadedNothing};
+    // Written by a user file's load on the audio thread, between the two counts.
+    std::array<std::atomic<char>, corvane::UserPresetList::Name::kMaxBytes> loadedName {};
+    std::atomic<int> loadedNameLength {0};
 
     corvane::UserPresetList userPresets;
     // The folder listing the published list was read from, and the names in it (message thread).

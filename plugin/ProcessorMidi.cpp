@@ -50,7 +50,7 @@ void CorvaneAudioProcessor::loadPresetByIndex(int index)
         return;
     const auto& entry = list.entries[static_cast<size_t>(fileIndex)];
     if (entry.loaded)
-        loadPreset(entry.preset, index);
+        loadUserPreset(entry, index);
 }
 
 void CorvaneAudioProcessor::refreshUserPresets()
@@ -77,6 +77,7 @@ void CorvaneAudioProcessor::refreshUserPresets()
         auto& entry = next.entries[static_cast<size_t>(i)];
         entry.preset = corvane::PresetData();
         entry.loaded = corvane::PresetManager::loadFromFile(files.getReference(i), entry.preset);
+        entry.name.assign(entry.preset.name);
         if (entry.loaded)
             userPresetNames[static_cast<size_t>(i)] = entry.preset.name;
     }
@@ -112,10 +113,39 @@ void CorvaneAudioProcessor::loadPreset(const corvane::PresetData& preset, int wh
     endPresetLoad(what);
 }
 
+void CorvaneAudioProcessor::loadUserPreset(const corvane::UserPresetList::Entry& entry, int program)
+{
+    beginPresetLoad();
+    corvane::PresetManager::applyPreset(entry.preset, *this);
+    for (int i = 0; i < entry.name.length; ++i)
+        loadedName[static_cast<size_t>(i)].store(entry.name.bytes[static_cast<size_t>(i)], std::memory_order_relaxed);
+    loadedNameLength.store(entry.name.length, std::memory_order_relaxed);
+    endPresetLoad(program);
+}
+
+juce::String CorvaneAudioProcessor::loadedUserPresetName() const
+{
+    std::array<char, corvane::UserPresetList::Name::kMaxBytes> bytes {};
+    const int length = juce::jlimit(0, static_cast<int>(bytes.size()), loadedNameLength.load(std::memory_order_relaxed));
+    for (int i = 0; i < length; ++i)
+        bytes[static_cast<size_t>(i)] = loadedName[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+    // Bytes read while a load was writing them may not be UTF-8; the caller throws them away.
+    return juce::CharPointer_UTF8::isValidString(bytes.data(), length) ? juce::String::fromUTF8(bytes.data(), length)
+                                                                       : juce::String();
+}
+
 void CorvaneAudioProcessor::noteStateRestored()
 {
     beginPresetLoad();
     endPresetLoad(kLoadedState);
+}
+
+void CorvaneAudioProcessor::noteFileSaved(const juce::String& name, const juce::File& file)
+{
+    importedPresetName = name;
+    savedPresetFile = file;
+    beginPresetLoad();
+    endPresetLoad(kLoadedFile);
 }
 
 bool CorvaneAudioProcessor::isPresetParameter(int hostIndex)

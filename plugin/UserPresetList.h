@@ -2,6 +2,7 @@
 
 #include "CorvanePresetManager.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -19,9 +20,33 @@ public:
     // Program changes 12..127 reach no further than this many files.
     static constexpr int kMaxPresets = 128 - 12;
 
+    // A preset's name in UTF-8, in fixed storage, so that the audio thread can pass it on
+    // with a load. A longer name is cut at a character boundary; the LCD shows far less.
+    struct Name
+    {
+        static constexpr int kMaxBytes = 256;
+        std::array<char, kMaxBytes> bytes {};
+        int length = 0;
+
+        void assign(const juce::String& name)
+        {
+            const auto* utf8 = name.toRawUTF8();
+            auto n = static_cast<int>(name.getNumBytesAsUTF8());
+            if (n > kMaxBytes)
+            {
+                n = kMaxBytes;
+                while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+                    --n;
+            }
+            std::copy(utf8, utf8 + n, bytes.begin());
+            length = n;
+        }
+    };
+
     struct Entry
     {
         PresetData preset;
+        Name name;
         bool loaded = false; // false: the file is counted but did not load
     };
 

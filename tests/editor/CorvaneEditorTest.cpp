@@ -6,6 +6,7 @@
 #include "CorvanePresetManager.h"
 #include "UpdateServerFixture.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace editortest;
@@ -367,16 +368,31 @@ TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
          factory[2].name},
         {"next chevron", [this] { editor->centerPanel.nextButton.triggerClick(); }, 4, factory[3].name},
         {"program change 6", [this] { sendMidi({juce::MidiMessage::programChange(1, 6)}); }, 7, factory[6].name},
+        {"save as", [this] { editor->saveAs(home.folder().getChildFile("Saved Here.txt")); }, 0, "Saved Here"},
         {"user program change", [this] { sendMidi({juce::MidiMessage::programChange(1, 12)}); }, 0, "Night Drive"},
         {"previous chevron from none", [this] { editor->centerPanel.prevButton.triggerClick(); }, 12, factory[11].name},
+        // The folder is read again before the editor looks: a file sorted first now has
+        // program 12, but the line names what was loaded.
+        {"user program change, then the folder changes",
+         [this, &factory] {
+             sendMidi({juce::MidiMessage::programChange(1, 12)});
+             auto first = factory[1];
+             first.name = "Aardvark";
+             corvane::PresetManager::saveToFile(first, presets().getChildFile("aaa.corvane"));
+             processor->refreshUserPresets();
+             EXPECT_EQ(processor->userPresetName(0), "Aardvark");
+         },
+         0, "Night Drive"},
         {"import", [this, importFile] { editor->importPreset(importFile); }, 0, "From A Friend"},
         {"program change 0", [this] { sendMidi({juce::MidiMessage::programChange(1, 0)}); }, 1, factory[0].name},
         {"restored state", [this, &state] { processor->setStateInformation(state.getData(), (int) state.getSize()); },
          0, ""},
     };
+    // Each row edits to a value of its own: a save keeps the last row's.
+    float edited = 0.1f;
     for (const auto& row : rows)
     {
-        change("a_decay", 0.123f);
+        change("a_decay", edited += 0.01f);
         ASSERT_TRUE(modified()) << row.route;
         row.load();
         // The editor looks before the controls have heard of the load (their notifications
@@ -397,6 +413,58 @@ TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
     makeEditor();
     EXPECT_EQ(selectedId(), 10);
     EXPECT_EQ(lcdName(), factory[9].name);
+}
+
+// The editor's timer can look while a program change is half applied on the audio thread:
+// it must take neither the half-changed settings for an edit nor the load as finished.
+TEST_F(CorvaneEditorTest, ALoadUnderWayIsLeftAloneUntilItFinishes)
+{
+    // Holds the load at the last parameter a preset sets, once, until released.
+    struct HoldAtLastParameter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override
+        {
+            if (held.exchange(true))
+                return;
+            reached.signal();
+            release.wait(10000);
+        }
+        void parameterGestureChanged(int, bool) override {}
+        std::atomic<bool> held {false};
+        juce::WaitableEvent reached, release;
+    } hold;
+
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    makeEditor();
+    ASSERT_TRUE(editor->selectFactoryPreset(2));
+    const auto before = current();
+    auto* last = processor->apvts.getParameter("master_level");
+    last->addListener(&hold);
+
+    std::thread audio([this] {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::programChange(1, 6), 0);
+        juce::AudioBuffer<float> buffer(2, 0);
+        processor->processBlock(buffer, midi);
+    });
+    const bool reached = hold.reached.wait(10000);
+    if (reached)
+    {
+        EXPECT_NE(current(), before) << "the load has changed settings already";
+        editor->syncWithProcessor();
+        EXPECT_FALSE(modified());
+        EXPECT_FALSE(saveLit());
+        EXPECT_EQ(selectedId(), 2);
+    }
+    hold.release.signal();
+    audio.join();
+    last->removeListener(&hold);
+    ASSERT_TRUE(reached);
+
+    editor->syncWithProcessor();
+    EXPECT_EQ(selectedId(), 7);
+    EXPECT_EQ(lcdName(), factory[6].name);
+    EXPECT_FALSE(modified());
 }
 
 // Choosing the selected factory preset again goes back to it after an edit.
@@ -500,6 +568,94 @@ TEST_F(CorvaneEditorTest, SaveAsReplacesAnyExtensionWithCorvane)
     EXPECT_TRUE(failures.isEmpty());
 }
 
+// Save as makes the saved file the loaded preset, as Import does; Save then writes that
+// file and no other, in this editor and in one opened later.
+TEST_F(CorvaneEditorTest, AfterSaveAsSaveWritesTheChosenFileAndNoOther)
+{
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    // A user file named after factory preset 3, made earlier.
+    auto earlier = factory[0];
+    earlier.name = factory[2].name;
+    const auto earlierFile = presets().getChildFile(factory[2].name + ".corvane");
+    ASSERT_TRUE(corvane::PresetManager::saveToFile(earlier, earlierFile));
+    const auto earlierText = earlierFile.loadFileAsString();
+    const auto mine = presets().getChildFile("Mine.corvane");
+    const auto savedDecay = [&mine] {
+        corvane::PresetData saved;
+        return corvane::PresetManager::loadFromFile(mine, saved) ? saved.engineA.decay : -1.0f;
+    };
+
+    makeEditor();
+    ASSERT_TRUE(editor->selectFactoryPreset(3));
+    change("a_decay", 0.9f);
+    ASSERT_TRUE(editor->saveAs(presets().getChildFile("Mine")));
+    EXPECT_EQ(selectedId(), 0);
+    EXPECT_EQ(lcdNumber(), "P00");
+    EXPECT_EQ(lcdName(), "Mine");
+    EXPECT_FALSE(modified());
+    EXPECT_FALSE(saveLit());
+    EXPECT_EQ(CorvaneEditor::exportStartFile(editor->centerPanel.lcdState.presetName).getFileName(), "Mine.corvane");
+
+    for (const bool reopened : {false, true})
+    {
+        if (reopened)
+        {
+            editor.reset();
+            makeEditor();
+            EXPECT_EQ(lcdName(), "Mine");
+        }
+        change("a_decay", reopened ? 0.3f : 0.2f);
+        ASSERT_TRUE(modified());
+        editor->centerPanel.saveButton.triggerClick();
+        pumpMessages(20);
+        EXPECT_NEAR(savedDecay(), current().engineA.decay, 1e-6f) << reopened;
+        EXPECT_EQ(earlierFile.loadFileAsString(), earlierText) << reopened;
+        EXPECT_TRUE(chooserFlags.empty()) << reopened;
+        EXPECT_TRUE(failures.isEmpty()) << reopened;
+        EXPECT_FALSE(modified()) << reopened;
+        EXPECT_EQ(lcdName(), "Mine") << reopened;
+    }
+
+    // A preset the user did not choose to save into (an import, a user file a program
+    // change loaded) is not written by Save: it asks for a name.
+    auto friendly = factory[6];
+    friendly.name = "From A Friend";
+    const auto outside = home.folder().getChildFile("friend.corvane");
+    ASSERT_TRUE(corvane::PresetManager::saveToFile(friendly, outside));
+    const struct
+    {
+        const char* route;
+        std::function<void()> load;
+        juce::String name;
+    } rows[] = {
+        // Program 12 is the earlier file, 13 the one Save as wrote.
+        {"user program change", [this] { sendMidi({juce::MidiMessage::programChange(1, 13)}); }, "Mine"},
+        {"import from outside the presets folder", [this, outside] { editor->importPreset(outside); },
+         "From A Friend"},
+    };
+    float edited = 0.61f;
+    for (const auto& row : rows)
+    {
+        row.load();
+        editor->syncWithProcessor();
+        ASSERT_EQ(lcdName(), row.name) << row.route;
+        change("a_decay", edited += 0.01f);
+        ASSERT_TRUE(modified()) << row.route;
+        const auto mineText = mine.loadFileAsString();
+        const auto outsideText = outside.loadFileAsString();
+        chooserFlags.clear();
+        editor->centerPanel.saveButton.triggerClick();
+        pumpMessages(20);
+        ASSERT_EQ(chooserFlags.size(), 1u) << row.route;
+        EXPECT_NE(chooserFlags[0] & juce::FileBrowserComponent::saveMode, 0) << row.route;
+        EXPECT_EQ(mine.loadFileAsString(), mineText) << row.route;
+        EXPECT_EQ(outside.loadFileAsString(), outsideText) << row.route;
+        EXPECT_EQ(earlierFile.loadFileAsString(), earlierText) << row.route;
+        EXPECT_EQ(corvane::PresetManager::getUserPresetFiles().size(), 2) << row.route;
+        EXPECT_TRUE(modified()) << row.route;
+    }
+}
+
 // A failed save, export or import says which file and what went wrong, in a message the
 // editor hands to its message sink; nothing is lost and the mark stays lit.
 TEST_F(CorvaneEditorTest, FailedFileActionsSayWhatWentWrong)
@@ -517,6 +673,7 @@ TEST_F(CorvaneEditorTest, FailedFileActionsSayWhatWentWrong)
     const bool canLock = ! readOnly.hasWriteAccess();
     const auto garbage = folder.getChildFile("garbage.corvane");
     garbage.replaceWithText("this is not a preset { at all");
+    ASSERT_TRUE(editor->selectFactoryPreset(4));
 
     const struct
     {
@@ -551,6 +708,8 @@ TEST_F(CorvaneEditorTest, FailedFileActionsSayWhatWentWrong)
         failures.clear();
 
         EXPECT_FALSE(row.run()) << row.action;
+        EXPECT_EQ(selectedId(), 4) << row.action;
+        EXPECT_EQ(lcdName(), corvane::PresetManager::getFactoryPresets()[3].name) << row.action;
         ASSERT_EQ(failures.size(), 1) << row.action;
         EXPECT_TRUE(failures[0].startsWith(row.title)) << failures[0];
         EXPECT_TRUE(failures[0].contains(row.named.getFullPathName())) << failures[0];

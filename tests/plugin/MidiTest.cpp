@@ -344,6 +344,41 @@ TEST(Midi, UserFilesAreNumberedByName)
     EXPECT_EQ(p.presetLoadsDone(), loads);
 }
 
+// A user file's program change carries the loaded preset's name with it: reading the folder
+// again afterwards renumbers the files but does not rename what was loaded. A name longer
+// than the carried bytes is cut before a whole character.
+TEST(Midi, AUserFilesNameGoesWithItsLoad)
+{
+    ScopedHome home;
+    const auto folder = PresetManager::getPresetsDirectory();
+    auto write = [&folder](const char* file, const juce::String& name) {
+        PresetData preset;
+        preset.name = name;
+        return PresetManager::saveToFile(preset, folder.getChildFile(file));
+    };
+    ASSERT_TRUE(write("b.corvane", "Bravo"));
+    CorvaneAudioProcessor p;
+    p.prepareToPlay(48000.0, 16);
+    EXPECT_EQ(p.loadedUserPresetName(), "");
+    sendMidi(p, {juce::MidiMessage::programChange(1, 12)});
+    EXPECT_EQ(p.loadedUserPresetName(), "Bravo");
+
+    ASSERT_TRUE(write("a.corvane", "Alpha"));
+    p.refreshUserPresets();
+    EXPECT_EQ(p.userPresetName(0), "Alpha");
+    EXPECT_EQ(p.lastPresetLoad(), 12);
+    EXPECT_EQ(p.loadedUserPresetName(), "Bravo");
+
+    // 'x' and two-byte letters: the last whole letter ends at byte 255.
+    juce::String accented;
+    for (int i = 0; i < 200; ++i)
+        accented += juce::String::fromUTF8(u8"\u00E9");
+    ASSERT_TRUE(write("c.corvane", "x" + accented));
+    p.refreshUserPresets();
+    sendMidi(p, {juce::MidiMessage::programChange(1, 14)});
+    EXPECT_EQ(p.loadedUserPresetName(), "x" + accented.substring(0, 127));
+}
+
 TEST(Midi, MessagesActFromTheStartOfTheirBlock)
 {
     CorvaneAudioProcessor p;
