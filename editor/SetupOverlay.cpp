@@ -77,7 +77,13 @@ SetupOverlay::SetupOverlay(juce::AudioProcessorValueTreeState& apvts,
     checker.addUpdateListener(this);
 
     checkButton.setButtonText("Check for updates");
-    checkButton.onClick = [this] { checker.checkForUpdatesAsync(true); };
+    checkButton.onClick = [this] {
+        // The checker drops a request while a check or a download runs; the user hears why,
+        // and the running job's progress and result replace this text as they come.
+        if (! checker.checkForUpdatesAsync(true))
+            versionLabel.setText(juce::String::fromUTF8(u8"Verifica\u00E7\u00E3o ou download j\u00E1 em andamento."),
+                                 juce::dontSendNotification);
+    };
     addAndMakeVisible(checkButton);
 
     updateButton.setButtonText("Atualizar agora");

@@ -10,7 +10,6 @@ namespace presets
 {
 namespace
 {
-constexpr float kTwoPi = 6.283185307f;
 constexpr std::int32_t kMaxReadDistance = static_cast<std::int32_t>(kCaptureSamples) - 2;
 constexpr std::int32_t kSpillCounterEnd = static_cast<std::int32_t>(kCaptureSamples) - 8;
 
@@ -98,10 +97,8 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     gateGain = 0.0f;
     lowCutParam = 0.0f;
     highCutParam = 0.0f;
-    lowCutHz = corvane::maps::LowCutHz(lowCutParam);
-    highCutHz = corvane::maps::HighCutHz(highCutParam);
-    lowCutTarget = std::exp(-kTwoPi * lowCutHz / rate);
-    highCutTarget = std::exp(-kTwoPi * highCutHz / rate);
+    lowCutTarget = fv1::OnePoleCoef(corvane::maps::LowCutHz(lowCutParam), rate);
+    highCutTarget = fv1::OnePoleCoef(corvane::maps::HighCutHz(highCutParam), rate);
     lowCutSmooth.Prepare(0.03f, rate, lowCutTarget);
     highCutSmooth.Prepare(0.03f, rate, highCutTarget);
     lowCut[0] = lowCut[1] = fv1::OnePole{};

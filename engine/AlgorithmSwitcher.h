@@ -90,9 +90,6 @@ public:
     float highCutParam = 0.0f;
     float lowCutTarget = 0.0f;
     float highCutTarget = 0.0f;
-    // The cut-offs those targets stand for, in Hz.
-    float lowCutHz = 0.0f;
-    float highCutHz = 0.0f;
     fv1::Smoother lowCutSmooth;
     fv1::Smoother highCutSmooth;
     // Wet low cut (high-pass) and high cut (low-pass) per channel; the coefficients

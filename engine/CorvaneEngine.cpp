@@ -7,11 +7,6 @@
 
 namespace corvane
 {
-namespace
-{
-constexpr float kTwoPi = 6.2831855f;
-} // namespace
-
 template <typename Algo>
 Algo* CorvaneSlot::Construct(int preset)
 {
@@ -85,15 +80,13 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     if (lowCut != pm.lowCutParam)
     {
         pm.lowCutParam = lowCut;
-        pm.lowCutHz = maps::LowCutHz(lowCut);
-        pm.lowCutTarget = std::exp(-kTwoPi * pm.lowCutHz / sampleRate);
+        pm.lowCutTarget = fv1::OnePoleCoef(maps::LowCutHz(lowCut), sampleRate);
     }
     const float highCut = fv1::Clamp01(p.highcut);
     if (highCut != pm.highCutParam)
     {
         pm.highCutParam = highCut;
-        pm.highCutHz = maps::HighCutHz(highCut);
-        pm.highCutTarget = std::exp(-kTwoPi * pm.highCutHz / sampleRate);
+        pm.highCutTarget = fv1::OnePoleCoef(maps::HighCutHz(highCut), sampleRate);
     }
 
     // Bypass tail: 0.5 s to 10 s; a tail already sounding keeps its decay.

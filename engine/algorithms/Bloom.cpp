@@ -147,7 +147,7 @@ void Bloom::UpdateCoeffs()
     // Line damping corner: 500 Hz (dark) to 18 kHz, kept below 0.45 * rate.
     const float fc = 500.0f * std::pow(36.0f, damp);
     const float fcUsed = fc < 20.0f ? 20.0f : std::fmin(fc, 0.45f * sr);
-    const float lpCoef = std::exp(-kTwoPi * fcUsed / sr);
+    const float lpCoef = fv1::OnePoleCoef(fcUsed, sr);
     for (int i = 0; i < kLines; ++i)
         lineLp[i].coef = lpCoef;
 

@@ -20,6 +20,20 @@ struct OnePole
     float HighPass(float x) { return x - LowPass(x); }
 };
 
+// Coefficient of a one-pole whose corner is cornerHz at sampleRate, and the corner a
+// coefficient stands for: the wet filters and Bloom's line damping all go through these.
+inline constexpr float kTwoPi = 6.2831855f;
+
+inline float OnePoleCoef(float cornerHz, float sampleRate)
+{
+    return std::exp(-kTwoPi * cornerHz / sampleRate);
+}
+
+inline float OnePoleCornerHz(float coef, float sampleRate)
+{
+    return -std::log(coef) * sampleRate / kTwoPi;
+}
+
 // A coefficient stated at 32768 Hz keeps its corner frequency in hertz at any rate.
 inline float RetimeCoef(float coefAt32768, float sampleRate)
 {

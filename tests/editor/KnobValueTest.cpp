@@ -4,12 +4,29 @@
 #include "EditorTestSupport.h"
 #include "EnginePanel.h"
 #include "Fmt.h"
+#include "blocks/Filters.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
 
 namespace
 {
 using namespace editortest;
+
+// Whether a knob text names a filter corner: "30 Hz" stands for 29.5 to 30.5 Hz, "1.2 kHz"
+// for 1150 to 1250 Hz. The slack is what a float coefficient keeps of its corner (least
+// at 20 Hz and 192 kHz), so a corner on a rounding edge, as 1 kHz is, reads either way.
+bool namesCorner(const juce::String& text, float hz)
+{
+    const bool kilo = text.endsWith(" kHz");
+    if (! kilo && ! text.endsWith(" Hz"))
+        return false;
+    const double named = text.getDoubleValue() * (kilo ? 1000.0 : 1.0);
+    const double halfStep = kilo ? 50.0 : 0.5;
+    return std::abs(hz - named) <= halfStep + 1.0e-4 * hz;
+}
 
 class KnobValueTest : public EditorFixture
 {
@@ -42,8 +59,9 @@ protected:
 };
 
 // Low cut, High cut and Pre-delay name the cut-offs and the delay that engine B actually
-// runs, read back from it, for several algorithms, knob positions and sample rates. The
-// Pre-delay text follows a change of algorithm or rate with no knob moving.
+// runs, read back from it (a cut-off from the coefficient its wet filter is driven to),
+// for several algorithms, knob positions and sample rates. The Pre-delay text follows a
+// change of algorithm or rate with no knob moving.
 TEST_F(KnobValueTest, FilterAndPredelayTextsNameWhatTheEngineRuns)
 {
     EnginePanel panel(processor->apvts, 'b');
@@ -54,8 +72,14 @@ TEST_F(KnobValueTest, FilterAndPredelayTextsNameWhatTheEngineRuns)
         letTheEngineRun();
         const float ms = slot.PredelaySamples() * 1000.0f / slot.sampleRate;
         EXPECT_EQ(panel.predelayKnob.valueLabel.getText(), Fmt::ms(ms)) << where;
-        EXPECT_EQ(panel.lowcutKnob.valueLabel.getText(), Fmt::hz(slot.presetManager.lowCutHz)) << where;
-        EXPECT_EQ(panel.highcutKnob.valueLabel.getText(), Fmt::hz(slot.presetManager.highCutHz)) << where;
+        const auto& pm = slot.presetManager;
+        for (const auto& [knob, coef] : {std::pair {&panel.lowcutKnob, pm.lowCutTarget},
+                                         std::pair {&panel.highcutKnob, pm.highCutTarget}})
+        {
+            const auto text = knob->valueLabel.getText();
+            const float hz = fv1::OnePoleCornerHz(coef, slot.sampleRate);
+            EXPECT_TRUE(namesCorner(text, hz)) << where << ": \"" << text << "\", filter at " << hz << " Hz";
+        }
     };
 
     // Before the host prepares anything the text is the one for the engine's 48 kHz.
@@ -99,8 +123,10 @@ TEST_F(KnobValueTest, FilterAndPredelayTextsNameWhatTheEngineRuns)
     setKnob("b_lowcut", 1.0f);
     EXPECT_EQ(panel.highcutKnob.valueLabel.getText(), "20.0 kHz");
     EXPECT_EQ(panel.lowcutKnob.valueLabel.getText(), "1.0 kHz");
+    expectTextsMatchEngine("low cut 1.0 kHz, high cut 20.0 kHz");
     setKnob("b_highcut", 1.0f);
     EXPECT_EQ(panel.highcutKnob.valueLabel.getText(), "500 Hz");
+    expectTextsMatchEngine("high cut 500 Hz");
     prepare(192000.0);
     setChoice(*processor, "b_algo", 1);
     panel.checkRunningRate();

@@ -1,6 +1,7 @@
 // The setup card: its controls against a real processor, closing by a press outside the
 // card, the update status texts, and the MIDI help against what the processor answers to.
 
+#include "CorvaneEditor.h"
 #include "SetupOverlay.h"
 #include "UpdateServerFixture.h"
 
@@ -198,6 +199,38 @@ TEST_F(SetupOverlayTest, CheckAndDownloadThroughTheCheckerReachTheCard)
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(status(), "Instalador iniciado! Feche a DAW para concluir.");
     EXPECT_TRUE(overlay->updateButton.isEnabled());
+}
+
+// A check asked for while a download runs is dropped and the card says so; the download
+// goes on, and its progress and result still reach the card. An editor opened meanwhile,
+// whose own check is dropped the same way, says nothing of it.
+TEST_F(SetupOverlayTest, CheckAskedForWhileADownloadRunsSaysSoAndTheDownloadGoesOn)
+{
+    server->route("/corvane-version.json",
+                  {200, R"({"version":"2.0.0","linux_installer":"Setup.deb","size":131072})"});
+    LoopbackServer::Reply slowInstaller(200, std::string(131072, 'x'));
+    slowInstaller.dripBytes = 65536;
+    slowInstaller.dripIntervalMs = 300;
+    server->route("/Setup.deb", slowInstaller);
+
+    overlay->checkButton.onClick();
+    ASSERT_TRUE(waitIdle());
+    overlay->updateButton.onClick();
+    ASSERT_TRUE(server->waitForRequest("/Setup.deb"));
+    const auto checksSoFar = server->requestsFor("/corvane-version.json");
+
+    overlay->checkButton.onClick();
+    EXPECT_EQ(status(), utf8(u8"Verifica\u00E7\u00E3o ou download j\u00E1 em andamento."));
+    {
+        const CorvaneAudioProcessorEditor editor(*processor, processor->apvts, *checker);
+        EXPECT_EQ(editor.setupOverlay.versionLabel.getText(), "Corvane Reverb v1.0.0");
+    }
+    EXPECT_EQ(server->requestsFor("/corvane-version.json"), checksSoFar);
+
+    EXPECT_TRUE(pumpUntil([this] { return status().startsWith("Baixando: "); }));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(status(), "Instalador iniciado! Feche a DAW para concluir.");
+    EXPECT_EQ(server->requestsFor("/corvane-version.json"), checksSoFar);
 }
 
 // The new version is always reported; the download is offered only for a Linux package.

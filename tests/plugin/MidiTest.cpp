@@ -1,32 +1,12 @@
+#include "AllocationWatch.h"
 #include "CorvanePresetManager.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <vector>
-
-// Counts the allocations a thread makes while it is being watched.
-namespace
-{
-thread_local bool watchingAllocations = false;
-std::atomic<int> watchedAllocations {0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (watchingAllocations)
-        watchedAllocations.fetch_add(1);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using corvane::PresetData;
 using corvane::PresetManager;
@@ -303,11 +283,9 @@ TEST(Midi, ProgramChangesAllocateNothing)
     juce::AudioBuffer<float> buffer(2, 64);
     buffer.clear();
 
-    watchedAllocations = 0;
-    watchingAllocations = true;
+    allocationwatch::start();
     p.processBlock(buffer, midi);
-    watchingAllocations = false;
-    EXPECT_EQ(watchedAllocations.load(), 0);
+    EXPECT_EQ(allocationwatch::stop(), 0);
     EXPECT_EQ(rawValue(p, "a_algo"), static_cast<float>(file.engineA.algo));
     EXPECT_EQ(rawValue(p, "a_wet"), 1.0f);
 }
