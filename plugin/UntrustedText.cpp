@@ -44,6 +44,45 @@ long escapedUnit(const std::string& s, size_t at)
     return unit;
 }
 
+bool isAsciiDigit(juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Steps over a run of ASCII digits (the only digits JUCE's parser takes) and counts them.
+size_t skipDigits(juce::String::CharPointerType& p)
+{
+    size_t count = 0;
+    for (; isAsciiDigit(*p); ++p)
+        ++count;
+    return count;
+}
+
+// JUCE's parser reads a number's integer part into a 64-bit integer and its exponent into
+// an int, unchecked: 19 digits overflow the one, 10 the other. No real file comes near: our
+// writer puts at most an int's 10 digits before the point (a double from 1e6 on gets an
+// exponent), a manifest's size has 10, and a double's exponent has at most 3 digits.
+constexpr size_t kMaxIntegerDigits = 18;
+constexpr size_t kMaxExponentDigits = 4;
+
+// Steps over the rest of a number whose first digit was just read, as the parser reads it.
+bool skipNumber(juce::String::CharPointerType& p)
+{
+    if (1 + skipDigits(p) > kMaxIntegerDigits)
+        return false;
+    if (*p == '.')
+        skipDigits(++p);
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (skipDigits(p) > kMaxExponentDigits)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 juce::String textOfFileBytes(const void* data, size_t numBytes)
@@ -127,7 +166,9 @@ bool isShallowJson(const juce::String& text, size_t maxBytes, int maxDepth)
             {
                 if (p.isEmpty())
                     break;
-                ++p;
+                // Read as the parser reads it: ++ would step over bytes that are no part of
+                // a broken character, a closing quote among them.
+                p.getAndAdvance();
             }
             else if (c == quote)
             {
@@ -146,6 +187,14 @@ bool isShallowJson(const juce::String& text, size_t maxBytes, int maxDepth)
         else if ((c == '}' || c == ']') && depth > 0)
         {
             --depth;
+        }
+        else if (c == '-' && !isAsciiDigit(*p))
+        {
+            return false; // the parser would take whatever follows as the first digit
+        }
+        else if (isAsciiDigit(c) && !skipNumber(p))
+        {
+            return false;
         }
     }
     return true;
