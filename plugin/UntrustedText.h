@@ -21,8 +21,9 @@ bool isShallowJson(const juce::String& text, size_t maxBytes, int maxDepth);
 
 // File bytes as text. After a UTF-8 byte-order mark the rest is UTF-8 whatever follows.
 // UTF-8, also with the surrogates and overlong forms some writers produce, is read with
-// every such sequence as U+FFFD, so a name holds only what a save writes back. Other bytes
-// (UTF-16 with its mark, Windows-1252) are read as JUCE reads them.
+// every such sequence as U+FFFD, so a name holds only what a save writes back; so is UTF-16
+// with its mark, each surrogate that is not half of a pair read as U+FFFD. Other bytes
+// (Windows-1252) are read as JUCE reads them.
 juce::String textOfFileBytes(const void* data, size_t numBytes);
 
 // JUCE's JSON writer escapes a character beyond U+FFFF as a surrogate pair, and its parser

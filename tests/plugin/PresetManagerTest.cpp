@@ -469,6 +469,14 @@ TEST(PresetText, FileBytesAsText)
         {"ok \xc3\xa9 \xf0\x9f\x98\x80", u8"ok \u00e9 \U0001F600"},
         {"caf\xe9", u8"caf\u00e9"},             // Windows-1252
         {std::string("\xff\xfe{\0}\0", 6), "{}"}, // UTF-16 with its mark
+        {std::string("\xfe\xff\0{\0}", 6), "{}"},
+        {std::string("\xff\xfe" "a\0\x3d\xd8\x00\xde", 8), u8"a\U0001F600"},
+        {std::string("\xfe\xff" "\0a\xd8\x3d\xde\x00", 8), u8"a\U0001F600"},
+        // A surrogate without its other half, also a first half that ends the file.
+        {std::string("\xff\xfe" "a\0\x00\xd8", 6), u8"a\uFFFD"},
+        {std::string("\xfe\xff" "\0a\xdb\xff", 6), u8"a\uFFFD"},
+        {std::string("\xff\xfe" "\x00\xdc\x3d\xd8z\0", 8), u8"\uFFFD\uFFFDz"},
+        {std::string("\xff\xfe" "a\0b", 5), "a"}, // a byte short of a unit is dropped
         {"\xef\xbb\xbf", ""},
         {"x", "x"},
     };
@@ -496,6 +504,51 @@ TEST_F(PresetFiles, EncodedSurrogateLoadsAsWhatIsSaved)
     PresetData reloaded;
     ASSERT_TRUE(PresetManager::loadFromFile(copy, reloaded));
     EXPECT_EQ(reloaded, loaded);
+}
+
+// The same for a UTF-16 file: a surrogate without its other half loads as U+FFFD.
+TEST_F(PresetFiles, Utf16SurrogateLoadsAsWhatIsSaved)
+{
+    struct Row
+    {
+        bool bigEndian;
+        std::u16string name;
+        const char* loaded; // UTF-8
+    };
+    const Row rows[] = {
+        {false, u"a\xD800z", u8"a\uFFFDz"},
+        {true, u"a\xD800z", u8"a\uFFFDz"},
+        {false, u"a\xDC00z", u8"a\uFFFDz"},
+        {true, u"a\xDFFFz", u8"a\uFFFDz"},
+        {false, u"end \xDBFF", u8"end \uFFFD"}, // the closing quote is not its other half
+        {true, u"end \xD83D", u8"end \uFFFD"},
+        {false, u"\xDE00\xD83D", u8"\uFFFD\uFFFD"},
+        {true, u"\xD83D\xD83D\xDE00", u8"\uFFFD\U0001F600"},
+        {false, u"\xD83C\xDFB8 Hall", u8"\U0001F3B8 Hall"},
+    };
+    for (const auto& row : rows)
+    {
+        const std::u16string text = u"{\"name\":\"" + row.name + u"\"}";
+        std::string bytes = row.bigEndian ? "\xfe\xff" : "\xff\xfe";
+        for (const char16_t unit : text)
+        {
+            const auto high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xff);
+            bytes += row.bigEndian ? high : low;
+            bytes += row.bigEndian ? low : high;
+        }
+        const auto file = write("Wide.corvane", bytes.data(), bytes.size());
+        SCOPED_TRACE(juce::String::toHexString(bytes.data(), static_cast<int>(bytes.size())));
+
+        PresetData loaded;
+        ASSERT_TRUE(PresetManager::loadFromFile(file, loaded));
+        EXPECT_EQ(loaded.name, juce::String::fromUTF8(row.loaded));
+
+        const auto copy = folder.getChildFile("Copy.corvane");
+        ASSERT_TRUE(PresetManager::saveToFile(loaded, copy));
+        PresetData reloaded;
+        ASSERT_TRUE(PresetManager::loadFromFile(copy, reloaded));
+        EXPECT_EQ(reloaded, loaded);
+    }
 }
 
 TEST(PresetFolder, FileNamesStayInsideTheFolder)
