@@ -44,6 +44,78 @@ long escapedUnit(const std::string& s, size_t at)
     return unit;
 }
 
+// UTF-16 after its byte-order mark, as JUCE reads it (an odd last byte dropped, the text
+// ending at a zero unit) except that JUCE keeps every surrogate as a character of its own:
+// here a pair becomes its character and a half without its other half U+FFFD.
+juce::String textOfUtf16(const char* text, size_t numBytes)
+{
+    const bool bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian(text);
+    const auto unitAt = [text, bigEndian](size_t index) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text) + 2 + 2 * index;
+        return bigEndian ? (std::uint32_t(bytes[0]) << 8) | bytes[1] : (std::uint32_t(bytes[1]) << 8) | bytes[0];
+    };
+    const auto isHigh = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto isLow = [](std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+
+    std::string utf8;
+    const size_t numUnits = numBytes / 2 - 1;
+    for (size_t i = 0; i < numUnits; ++i)
+    {
+        const auto unit = unitAt(i);
+        if (unit == 0)
+            break;
+        if (isHigh(unit) && i + 1 < numUnits && isLow(unitAt(i + 1)))
+        {
+            appendUtf8(utf8, 0x10000u + ((unit - 0xD800u) << 10) + (unitAt(i + 1) - 0xDC00u));
+            ++i;
+        }
+        else
+        {
+            appendUtf8(utf8, isHigh(unit) || isLow(unit) ? 0xFFFDu : unit);
+        }
+    }
+    return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+bool isAsciiDigit(juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Steps over a run of ASCII digits (the only digits JUCE's parser takes) and counts them.
+size_t skipDigits(juce::String::CharPointerType& p)
+{
+    size_t count = 0;
+    for (; isAsciiDigit(*p); ++p)
+        ++count;
+    return count;
+}
+
+// JUCE's parser reads a number's integer part into a 64-bit integer and its exponent into
+// an int, unchecked: 19 digits overflow the one, 10 the other. No real file comes near: our
+// writer puts at most an int's 10 digits before the point (a double from 1e6 on gets an
+// exponent), a manifest's size has 10, and a double's exponent has at most 3 digits.
+constexpr size_t kMaxIntegerDigits = 18;
+constexpr size_t kMaxExponentDigits = 4;
+
+// Steps over the rest of a number whose first digit was just read, as the parser reads it.
+bool skipNumber(juce::String::CharPointerType& p)
+{
+    if (1 + skipDigits(p) > kMaxIntegerDigits)
+        return false;
+    if (*p == '.')
+        skipDigits(++p);
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (skipDigits(p) > kMaxExponentDigits)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 juce::String textOfFileBytes(const void* data, size_t numBytes)
@@ -67,7 +139,9 @@ juce::String textOfFileBytes(const void* data, size_t numBytes)
         const auto utf8 = utf8WithReplacements(text, numBytes);
         return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
     }
-    // Other encodings (UTF-16 with its mark, Windows-1252) as JUCE reads them.
+    if (utf16)
+        return textOfUtf16(text, numBytes);
+    // Other bytes (Windows-1252) as JUCE reads them.
     return juce::String::createStringFromData(text, size);
 }
 
@@ -127,7 +201,9 @@ bool isShallowJson(const juce::String& text, size_t maxBytes, int maxDepth)
             {
                 if (p.isEmpty())
                     break;
-                ++p;
+                // Read as the parser reads it: ++ would step over bytes that are no part of
+                // a broken character, a closing quote among them.
+                p.getAndAdvance();
             }
             else if (c == quote)
             {
@@ -146,6 +222,14 @@ bool isShallowJson(const juce::String& text, size_t maxBytes, int maxDepth)
         else if ((c == '}' || c == ']') && depth > 0)
         {
             --depth;
+        }
+        else if (c == '-' && !isAsciiDigit(*p))
+        {
+            return false; // the parser would take whatever follows as the first digit
+        }
+        else if (isAsciiDigit(c) && !skipNumber(p))
+        {
+            return false;
         }
     }
     return true;

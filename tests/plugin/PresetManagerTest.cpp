@@ -83,6 +83,15 @@ TEST(PresetRecords, RoundTripThroughText)
     std::vector<PresetData> records {PresetData(), oddRecord()};
     for (const auto& f : PresetManager::getFactoryPresets())
         records.push_back(f);
+    // The longest numbers the writer makes (the ends of float and int range) read back.
+    PresetData extremes;
+    extremes.masterLevel = std::numeric_limits<float>::max();
+    extremes.engineA.decay = std::numeric_limits<float>::denorm_min();
+    extremes.engineA.pot1 = -std::numeric_limits<float>::max();
+    extremes.engineA.algo = std::numeric_limits<int>::min();
+    extremes.engineB.algo = std::numeric_limits<int>::max();
+    extremes.engineB.pot2 = -std::numeric_limits<float>::min();
+    records.push_back(extremes);
 
     for (const auto& original : records)
     {
@@ -164,6 +173,21 @@ TEST(PresetRecords, ReadingRules)
             }},
         // Text after the object is ignored.
         {R"({"name":"x"} trailing)", [](PresetData& p) { p.name = "x"; }},
+        // Numbers as long as any real file has: an 18-digit integer, 15 significant digits,
+        // a four-digit exponent. Digits inside a text are not a number at all.
+        {R"({"masterLevel":0.123456789012345,"engineA":{"algo":-999999999999999999,"decay":1e-7,"pot1":1.5E+0300},)"
+         R"("engineB":{"algo":100000000000000000,"decay":-0.0000001,"pot2":1e-0300},)"
+         R"("name":"9999999999999999999 1e9999999999 -x999999999999999999"})",
+            [](PresetData& p) {
+                p.masterLevel = 0.123456789012345f;
+                p.engineA.algo = std::numeric_limits<int>::min();
+                p.engineA.decay = 1e-7f;
+                p.engineA.pot1 = std::numeric_limits<float>::max();
+                p.engineB.algo = std::numeric_limits<int>::max();
+                p.engineB.decay = -1e-7f;
+                p.engineB.pot2 = 0.0f;
+                p.name = "9999999999999999999 1e9999999999 -x999999999999999999";
+            }},
     };
 
     for (const auto& row : rows)
@@ -223,6 +247,20 @@ TEST(PresetRecords, BadTextIsRefused)
         "{\"engineA\":" + nested(PresetManager::kMaxNestingDepth) + "}",
         // Larger than any preset: a valid object padded past the size limit.
         "{\"description\":\"" + juce::String::repeatedString("x", PresetManager::kMaxPresetBytes) + "\"}",
+        // Numbers longer than any real file has, which the parser would read with an
+        // overflowing integer: a 19-digit integer part, a five-digit exponent, wherever they stand.
+        R"({"routing":9999999999999999999})",
+        R"({"routing":1000000000000000000})",
+        R"({"engineA":{"algo":-9999999999999999999}})",
+        R"({"name":"x","a":[1,{"b":99999999999999999999.5}]})",
+        R"({"masterLevel":1e9999999999})",
+        R"({"masterLevel":-1.5E-9999999999})",
+        R"({"masterLevel":0e+10000})",
+        // The parser takes whatever follows a minus sign as the first digit.
+        R"({"routing":-x999999999999999999})",
+        R"({"routing":- 1e9999999999})",
+        R"({"routing":-.0e9999999999})",
+        R"({"routing":--9999999999999999999})",
     };
 
     for (const auto& text : texts)
@@ -390,6 +428,8 @@ TEST_F(PresetFiles, BadFilesAreRefused)
         write("deep.corvane", "{\"a\":" + nested(500000) + "}"),
         write("huge.corvane", "{\"description\":\"" + juce::String::repeatedString("y", 300000) + "\"}"),
         juce::File("/dev/zero"), // never ends
+        write("long-integer.corvane", good.replace("\"routing\": 1", "\"routing\": 9999999999999999999")),
+        write("long-exponent.corvane", good.replace("\"masterLevel\": ", "\"masterLevel\": 1e9999999999, \"x\": ")),
     };
 
     for (const auto& file : files)
@@ -397,6 +437,15 @@ TEST_F(PresetFiles, BadFilesAreRefused)
         PresetData record = oddRecord();
         EXPECT_FALSE(PresetManager::loadFromFile(file, record)) << file.getFullPathName();
         EXPECT_EQ(record, oddRecord()) << file.getFullPathName();
+    }
+
+    // A number too long to be real gets the same answer as any other text that is no preset.
+    for (const auto* name : {"notjson.corvane", "long-integer.corvane", "long-exponent.corvane"})
+    {
+        PresetData record;
+        juce::String why;
+        EXPECT_FALSE(PresetManager::loadFromFile(folder.getChildFile(name), record, &why));
+        EXPECT_EQ(why, "The file is not a Corvane preset.") << name;
     }
 }
 
@@ -420,6 +469,14 @@ TEST(PresetText, FileBytesAsText)
         {"ok \xc3\xa9 \xf0\x9f\x98\x80", u8"ok \u00e9 \U0001F600"},
         {"caf\xe9", u8"caf\u00e9"},             // Windows-1252
         {std::string("\xff\xfe{\0}\0", 6), "{}"}, // UTF-16 with its mark
+        {std::string("\xfe\xff\0{\0}", 6), "{}"},
+        {std::string("\xff\xfe" "a\0\x3d\xd8\x00\xde", 8), u8"a\U0001F600"},
+        {std::string("\xfe\xff" "\0a\xd8\x3d\xde\x00", 8), u8"a\U0001F600"},
+        // A surrogate without its other half, also a first half that ends the file.
+        {std::string("\xff\xfe" "a\0\x00\xd8", 6), u8"a\uFFFD"},
+        {std::string("\xfe\xff" "\0a\xdb\xff", 6), u8"a\uFFFD"},
+        {std::string("\xff\xfe" "\x00\xdc\x3d\xd8z\0", 8), u8"\uFFFD\uFFFDz"},
+        {std::string("\xff\xfe" "a\0b", 5), "a"}, // a byte short of a unit is dropped
         {"\xef\xbb\xbf", ""},
         {"x", "x"},
     };
@@ -447,6 +504,51 @@ TEST_F(PresetFiles, EncodedSurrogateLoadsAsWhatIsSaved)
     PresetData reloaded;
     ASSERT_TRUE(PresetManager::loadFromFile(copy, reloaded));
     EXPECT_EQ(reloaded, loaded);
+}
+
+// The same for a UTF-16 file: a surrogate without its other half loads as U+FFFD.
+TEST_F(PresetFiles, Utf16SurrogateLoadsAsWhatIsSaved)
+{
+    struct Row
+    {
+        bool bigEndian;
+        std::u16string name;
+        const char* loaded; // UTF-8
+    };
+    const Row rows[] = {
+        {false, u"a\xD800z", u8"a\uFFFDz"},
+        {true, u"a\xD800z", u8"a\uFFFDz"},
+        {false, u"a\xDC00z", u8"a\uFFFDz"},
+        {true, u"a\xDFFFz", u8"a\uFFFDz"},
+        {false, u"end \xDBFF", u8"end \uFFFD"}, // the closing quote is not its other half
+        {true, u"end \xD83D", u8"end \uFFFD"},
+        {false, u"\xDE00\xD83D", u8"\uFFFD\uFFFD"},
+        {true, u"\xD83D\xD83D\xDE00", u8"\uFFFD\U0001F600"},
+        {false, u"\xD83C\xDFB8 Hall", u8"\U0001F3B8 Hall"},
+    };
+    for (const auto& row : rows)
+    {
+        const std::u16string text = u"{\"name\":\"" + row.name + u"\"}";
+        std::string bytes = row.bigEndian ? "\xfe\xff" : "\xff\xfe";
+        for (const char16_t unit : text)
+        {
+            const auto high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xff);
+            bytes += row.bigEndian ? high : low;
+            bytes += row.bigEndian ? low : high;
+        }
+        const auto file = write("Wide.corvane", bytes.data(), bytes.size());
+        SCOPED_TRACE(juce::String::toHexString(bytes.data(), static_cast<int>(bytes.size())));
+
+        PresetData loaded;
+        ASSERT_TRUE(PresetManager::loadFromFile(file, loaded));
+        EXPECT_EQ(loaded.name, juce::String::fromUTF8(row.loaded));
+
+        const auto copy = folder.getChildFile("Copy.corvane");
+        ASSERT_TRUE(PresetManager::saveToFile(loaded, copy));
+        PresetData reloaded;
+        ASSERT_TRUE(PresetManager::loadFromFile(copy, reloaded));
+        EXPECT_EQ(reloaded, loaded);
+    }
 }
 
 TEST(PresetFolder, FileNamesStayInsideTheFolder)

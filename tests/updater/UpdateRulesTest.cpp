@@ -87,6 +87,8 @@ TEST(Manifest, Table)
     };
     const juce::String def = rules::kDefaultInstallerName;
     const auto longVersion = juce::String::repeatedString("9", 100);
+    const char brokenBytes[] = "{\"version\":\"2.0\",\"a\":\"\\\xE9\",\"b\":9999999999999999999}";
+    const auto brokenEscape = juce::String::fromUTF8(brokenBytes, static_cast<int>(std::strlen(brokenBytes)));
     const Row rows[] = {
         { "tag_name only", R"({"tag_name":"V1.2.0"})", "V1.2.0", true, {}, "", "", 0 },
         { "empty version falls back", R"({"version":"","tag_name":"2.0"})", "2.0", true, {}, "", "", 0 },
@@ -125,6 +127,19 @@ TEST(Manifest, Table)
         { "size negative", R"({"version":"2.0","size":-5})", "2.0", true, {}, "", "", 0 },
         { "size fractional", R"({"version":"2.0","size":12.5})", "2.0", true, {}, "", "", 0 },
         { "size huge", R"({"version":"2.0","size":1e300})", "2.0", true, {}, "", "", 0 },
+        { "size at the cap", R"({"version":"2.0","size":4294967296})", "2.0", true, {}, "", "", 4294967296 },
+        { "size with an exponent", R"({"version":"2.0","size":1.5E+0006})", "2.0", true, {}, "", "", 1500000 },
+        { "18-digit size", R"({"version":"2.0","size":100000000000000000})", "2.0", true, {}, "", "", 0 },
+        { "long digits in a text", R"({"version":"2.0","notes":"99999999999999999999 1e99999999999"})", "2.0", true, {}, "", "", 0 },
+        // Numbers longer than any real manifest has, which the parser would read with an
+        // overflowing integer, are a bad answer.
+        { "19-digit size", R"({"version":"2.0","size":9999999999999999999})", "", false, kInvalid, "", "", 0 },
+        { "19-digit version", R"({"version":-1000000000000000000})", "", false, kInvalid, "", "", 0 },
+        { "10-digit exponent", R"({"version":"2.0","size":1e9999999999})", "", false, kInvalid, "", "", 0 },
+        { "10-digit exponent in an array", R"({"version":"2.0","x":[0.5e-9999999999]})", "", false, kInvalid, "", "", 0 },
+        { "sign before no digit", R"({"version":"2.0","size":-x999999999999999999})", "", false, kInvalid, "", "", 0 },
+        // A broken character after a backslash ends where the parser ends it, before the quote.
+        { "broken escape", brokenEscape, "", false, kInvalid, "", "", 0 },
     };
 
     for (const auto& row : rows)

@@ -1,0 +1,25 @@
+// libFuzzer target for the preset file reader: every input is a preset file's bytes, read the
+// way an import reads them (file bytes to text, then the preset JSON). A hang, crash or
+// sanitizer report is a fault, and so is a record that does not come back equal through a
+// save and a reload.
+#include "CorvanePresetManager.h"
+#include "UntrustedText.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    using corvane::PresetManager;
+    if (size > static_cast<size_t>(PresetManager::kMaxPresetBytes))
+        return 0; // refused unread, as loadFromFile does
+
+    corvane::PresetData record;
+    if (!PresetManager::deserializeFromJson(corvane::untrusted::textOfFileBytes(data, size), record))
+        return 0;
+
+    corvane::PresetData reloaded;
+    if (!PresetManager::deserializeFromJson(PresetManager::serializeToJson(record), reloaded) || reloaded != record)
+        __builtin_trap();
+    return 0;
+}
