@@ -138,8 +138,14 @@ void PresetManager::ApplyPots(float decay, float pot1, float pot2)
 
 void PresetManager::SetDryLevel(float x)
 {
+    // Once audio has run, a new level reaches the algorithms at once: the wet path is their
+    // output less `dry` times the input, so their own dry glide would pass into it (through
+    // the wet trim and filters) as a lag the slot's dry-path glide could not match.
+    if (started && x != dry)
+        ForEachAlgorithm([x](auto& a) { a.JumpDryLevel(x); });
+    else
+        ForEachAlgorithm([x](auto& a) { a.SetDryLevel(x); });
     dry = x;
-    ForEachAlgorithm([x](auto& a) { a.SetDryLevel(x); });
 }
 
 void PresetManager::SetWetLevel(float x)

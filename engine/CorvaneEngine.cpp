@@ -29,11 +29,35 @@ void CorvaneSlot::Init(float rate)
 
     octaveProcessor.Prepare(rate);
     lastWetMono = 0.0f;
-    octaveFade = 0.0f;
     rampStep = RampStep(rate);
 
     SetSpillover(spillover, 80.0f, 800.0f);
     UpdateParams(params);
+    EndGlide();
+}
+
+CorvaneSlot::DryPath CorvaneSlot::DryPathTarget() const
+{
+    const auto& oct = octaveProcessor;
+    if (params.oct_enable)
+        return {dry, 0.0f, oct.level, oct.dry};
+    return {dry, 1.0f, 0.0f, 0.0f};
+}
+
+CorvaneSlot::DryPath CorvaneSlot::DryPathHeard(float fade) const
+{
+    const DryPath to = DryPathTarget();
+    if (fade <= 0.0f)
+        return to;
+    return {to.dry + (glideFrom.dry - to.dry) * fade, to.input + (glideFrom.input - to.input) * fade,
+        to.octLevel + (glideFrom.octLevel - to.octLevel) * fade, to.octDry + (glideFrom.octDry - to.octDry) * fade};
+}
+
+void CorvaneSlot::EndGlide()
+{
+    glideFade = 0.0f;
+    if (!params.oct_enable)
+        octaveProcessor.enabled = false;
 }
 
 void CorvaneSlot::SetSpillover(bool on, float fadeMs, float tailMs)
@@ -59,6 +83,11 @@ void CorvaneSlot::SetSpillover(bool on, float fadeMs, float tailMs)
 
 void CorvaneSlot::UpdateParams(const SlotParams& p)
 {
+    // What the output hears now, and where it was heading (p may be `params` itself).
+    const DryPath to = DryPathTarget();
+    const DryPath heard = DryPathHeard(glideFade);
+    const bool octaveWasOn = params.oct_enable;
+
     params = p;
     auto& pm = presetManager;
 
@@ -117,46 +146,82 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     }
 
     auto& oct = octaveProcessor;
-    if (!p.oct_enable && oct.enabled)
+    if (!p.oct_enable && octaveWasOn)
         oct.ClearFeedback();
     // Switched on again, the stage starts as it did the first time: what it held when it
-    // went off would ring on for tens of milliseconds as a burst of old audio.
+    // went off would ring on for tens of milliseconds as a burst of old audio. A stage still
+    // gliding out is still running, and carries on.
     if (p.oct_enable && !oct.enabled)
         oct.Restart();
-    if (p.oct_enable != oct.enabled)
-        octaveFade = p.oct_enable ? 1.0f : 0.0f;
-    oct.enabled = p.oct_enable;
     oct.mode = p.oct_mode < 0 ? 0 : (p.oct_mode > 2 ? 2 : p.oct_mode);
     oct.level = p.oct_level;
     oct.dry = p.oct_dry;
     oct.feedback = fv1::Clamp01(p.oct_feedback) * 1.5f;
+
+    const DryPath next = DryPathTarget();
+    if (next.dry != to.dry || next.input != to.input || next.octLevel != to.octLevel || next.octDry != to.octDry)
+    {
+        glideFrom = heard;
+        glideFade = 1.0f;
+    }
+    oct.enabled = p.oct_enable || (oct.enabled && glideFade > 0.0f);
 }
 
 void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
 {
+    const float fade = glideFade;
+    dryHeard = dry;
+    if (fade > 0.0f)
+    {
+        dryHeard = dry + (glideFrom.dry - dry) * fade;
+        glideFade = std::max(0.0f, fade - rampStep);
+    }
+
     float xL = inL, xR = inR;
     if (params.enable)
     {
+        // The stage runs while it is on or gliding out; the reverb hears it only while on.
+        auto& oct = octaveProcessor;
         if (params.oct_enable)
-            octaveProcessor.Process(inL, inR, lastWetMono, xL, xR);
+        {
+            oct.Process(inL, inR, lastWetMono, xL, xR);
+        }
+        else if (oct.enabled)
+        {
+            float sL, sR;
+            oct.Process(inL, inR, lastWetMono, sL, sR);
+        }
         presetManager.Process(xL, xR, outL, outR);
         // The outgoing algorithm's short fade stays out of the octave feedback, so
         // the loop runs on exactly the settled wet signal.
         const float* settled = presetManager.settledOut;
         lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
-        if (octaveFade > 0.0f)
+        if (fade > 0.0f)
         {
+            const DryPath heard = DryPathHeard(fade);
+            float hL = heard.input * inL, hR = heard.input * inR;
+            if (oct.enabled)
+            {
+                float oL, oR;
+                oct.OutputAt(heard.octLevel, heard.octDry, oL, oR);
+                hL += oL;
+                hR += oR;
+            }
             unglidedOut[0] = outL;
             unglidedOut[1] = outR;
-            octaveGlide[0] = dry * (inL - xL) * octaveFade;
-            octaveGlide[1] = dry * (inR - xR) * octaveFade;
-            outL += octaveGlide[0];
-            outR += octaveGlide[1];
-            octaveFade = std::max(0.0f, octaveFade - rampStep);
+            glide[0] = dryHeard * hL - dry * xL;
+            glide[1] = dryHeard * hR - dry * xR;
+            outL += glide[0];
+            outR += glide[1];
+            if (glideFade <= 0.0f)
+                EndGlide();
         }
         return;
     }
-    else if (!presetManager.active && presetManager.bypassTailGain > 0.0f)
+
+    if (fade > 0.0f && glideFade <= 0.0f)
+        EndGlide();
+    if (!presetManager.active && presetManager.bypassTailGain > 0.0f)
     {
         float tL = 0.0f, tR = 0.0f;
         presetManager.ProcessBypassTail(tL, tR);
@@ -196,7 +261,10 @@ void CorvaneEngine::FinishRamps()
     levelSamplesLeft = 0;
     slotA.presetManager.EndOldFade();
     slotB.presetManager.EndOldFade();
-    slotA.octaveFade = slotB.octaveFade = 0.0f;
+    slotA.EndGlide();
+    slotB.EndGlide();
+    std::memset(seriesGlide, 0, sizeof seriesGlide);
+    seriesGlideEcho = 0;
 }
 
 void CorvaneEngine::SetSpillover(bool on, float fadeMs, float tailMs)
@@ -223,7 +291,7 @@ inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const
         gain[s][0] = pan > 0.5f ? 2.0f * (1.0f - pan) : 1.0f;
         gain[s][1] = pan < 0.5f ? 2.0f * pan : 1.0f;
         // A disabled slot contributes only its bypass tail.
-        const float dryGain = enabled[s] ? slots[s]->dry : 1.0f;
+        const float dryGain = enabled[s] ? slots[s]->dryHeard : 1.0f;
         for (int c = 0; c < 2; ++c)
             wetPart[s][c] = outs[s][c] - dryGain * in[c];
     }
@@ -233,11 +301,11 @@ inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const
         const float wA = gain[0][c] * wetPart[0][c];
         const float wB = gain[1][c] * wetPart[1][c];
         if (mixEnabled[0] && mixEnabled[1])
-            out[c] = (wA + wB) * 0.70710677f + (slotA.dry + slotB.dry) * 0.5f * in[c];
+            out[c] = (wA + wB) * 0.70710677f + (slotA.dryHeard + slotB.dryHeard) * 0.5f * in[c];
         else if (mixEnabled[0])
-            out[c] = wA + slotA.dry * in[c] + wB;
+            out[c] = wA + slotA.dryHeard * in[c] + wB;
         else if (mixEnabled[1])
-            out[c] = wB + slotB.dry * in[c] + wA;
+            out[c] = wB + slotB.dryHeard * in[c] + wA;
         else
             out[c] = in[c] + wA + wB;
     }
@@ -271,24 +339,41 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     {
         routingNow = routing;
         routingFade = 1.0f - routingFade;
+        // Engine A's glide no longer reaches engine B's dry path alone.
+        std::memset(seriesGlide, 0, sizeof seriesGlide);
+        seriesGlideEcho = 0;
     }
     const std::uint32_t flags = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
 
     float mixed[2];
     if (routingNow == 1 && routingFade <= 0.0f)
     {
-        // Engine A's octave glide reaches the output through engine B's dry path only:
+        // Engine A's dry-path glide reaches the output through engine B's dry path only:
         // engine B's reverb hears A's output without it, as it will once the glide is over.
-        const bool aGlides = (flags & 1u) != 0 && slotA.octaveFade > 0.0f;
+        const bool aGlides = (flags & 1u) != 0 && slotA.glideFade > 0.0f;
+        const float bFade = slotB.glideFade;
         float a[2] = {};
         slotA.Process(in[0], in[1], a[0], a[1]);
         if (aGlides)
             for (int c = 0; c < 2; ++c)
                 a[c] = slotA.unglidedOut[c];
         slotB.Process(a[0], a[1], mixed[0], mixed[1]);
-        if (aGlides)
+        if (aGlides || seriesGlideEcho > 0)
+        {
+            // Through engine B's dry path as it is heard: the plain part at once, the part
+            // through B's octave stage 5 samples late (its shift of the glide is left out).
+            const CorvaneSlot::DryPath b = (flags & 2u) != 0 ? slotB.DryPathHeard(bFade)
+                                                             : CorvaneSlot::DryPath {1.0f, 1.0f, 0.0f, 0.0f};
             for (int c = 0; c < 2; ++c)
-                mixed[c] += ((flags & 2u) != 0 ? slotB.dry : 1.0f) * slotA.octaveGlide[c];
+            {
+                const float g = aGlides ? slotA.glide[c] : 0.0f;
+                const float late = seriesGlide[c][(seriesGlidePos - 5u) & 7u];
+                seriesGlide[c][seriesGlidePos] = g;
+                mixed[c] += b.dry * (b.input * g + b.octDry * late);
+            }
+            seriesGlidePos = (seriesGlidePos + 1u) & 7u;
+            seriesGlideEcho = aGlides ? 5 : seriesGlideEcho - 1;
+        }
 
         // Turning an engine on or off steps the gain of its dry path (its dry level when on,
         // 1 when off), and in series that step reaches the output through engine B's dry
@@ -302,10 +387,10 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         }
         if (mixFade > 0.0f)
         {
-            const float gA = (flags & 1u) != 0 ? slotA.dry : 1.0f;
-            const float gB = (flags & 2u) != 0 ? slotB.dry : 1.0f;
-            const float gAWas = (mixFlagsPrev & 1u) != 0 ? slotA.dry : 1.0f;
-            const float gBWas = (mixFlagsPrev & 2u) != 0 ? slotB.dry : 1.0f;
+            const float gA = (flags & 1u) != 0 ? slotA.dryHeard : 1.0f;
+            const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
+            const float gAWas = (mixFlagsPrev & 1u) != 0 ? slotA.dryHeard : 1.0f;
+            const float gBWas = (mixFlagsPrev & 2u) != 0 ? slotB.dryHeard : 1.0f;
             for (int c = 0; c < 2; ++c)
                 mixed[c] += ((gBWas - gB) * a[c] + gBWas * (gAWas - gA) * in[c]) * mixFade;
             mixFade = std::max(0.0f, mixFade - rampStep);

@@ -58,6 +58,8 @@ public:
     void SetSpillover(bool on, float fadeMs, float tailMs);
     void UpdateParams(const SlotParams& p);
     void Process(float inL, float inR, float& outL, float& outR);
+    // Ends the dry-path glide at once (and an octave stage gliding out stops).
+    void EndGlide();
 
     // The predelay the selected algorithm is heading for, in samples.
     float PredelaySamples() const { return presetManager.PredelayTarget(presetManager.target); }
@@ -72,13 +74,32 @@ public:
     presets::PresetManager presetManager;
     tarnoctave::OctaveProcessor octaveProcessor;
     float lastWetMono = 0.0f;
-    // Octave switched on: the dry path glides from the plain input to the stage's output
-    // (its first samples are its 5-sample delay and whatever it held); the weight of the
-    // plain input, 1 -> 0. The reverb hears the stage at once.
-    float octaveFade = 0.0f;
-    // While it lasts: this sample's output without the glide, and what the glide added.
+
+    // The dry path as the output hears it: dry times (input times the plain input, plus the
+    // octave stage's shifted signal times octLevel and its delayed input times octDry).
+    struct DryPath
+    {
+        float dry;
+        float input;
+        float octLevel;
+        float octDry;
+    };
+    // Where the settings put it, and where it is heard `fade` of the way back to glideFrom.
+    DryPath DryPathTarget() const;
+    DryPath DryPathHeard(float fade) const;
+    // A change of the dry level or of the octave (on, off, level, dry) glides the dry path
+    // over the 5 ms ramp from what was heard to the new settings (a stage switched on starts
+    // with its 5-sample delay); the reverb hears each change at once, so nothing of the glide
+    // stays in its state. A stage switched off keeps running until its glide is over.
+    DryPath glideFrom {1.0f, 1.0f, 0.0f, 0.0f};
+    // The weight of glideFrom, 1 -> 0; an enabled slot's sample glides when it is above 0
+    // before Process.
+    float glideFade = 0.0f;
+    // This sample's dry level as heard (the engine's mix uses it), and while it glides, its
+    // output without the glide and what the glide added.
+    float dryHeard = 1.0f;
     float unglidedOut[2] = {};
-    float octaveGlide[2] = {};
+    float glide[2] = {};
     float rampStep = 1.0f / 240.0f;
 
 private:
@@ -135,6 +156,11 @@ public:
     float levelDelta = 0.0f;
     std::int32_t levelSamplesLeft = 0;
     bool started = false; // settings written between Init and the first sample apply at once
+    // In series, engine A's dry-path glide as engine B's octave stage passes it on: 5 samples
+    // late. The last 8 samples of the glide, and how many more samples it still echoes.
+    float seriesGlide[2][8] = {};
+    std::uint32_t seriesGlidePos = 0;
+    std::int32_t seriesGlideEcho = 0;
 
 private:
     // flags: which slots are on (how their outputs split into dry and wet);

@@ -327,7 +327,7 @@ void OctaveProcessor::Restart()
     feedbackDecimator = Decimator2{};
     interpolator = Interpolator{};
     lpState = 0.0f;
-    for (float* block : {monoBlock, inLBlock, inRBlock, fbBlock, outLBlock, outRBlock})
+    for (float* block : {monoBlock, inLBlock, inRBlock, fbBlock, outLBlock, outRBlock, shiftedBlock})
         std::fill(block, block + 6, 0.0f);
     blockPos = 0;
 }
@@ -367,6 +367,7 @@ void OctaveProcessor::Process(float inL, float inR, float fb, float& outL, float
         for (int k = 0; k < 6; ++k)
         {
             lpState = (1.0f - lpCoef) * q[k] + lpCoef * lpState;
+            shiftedBlock[k] = lpState;
             outLBlock[k] = level * lpState + dry * inLBlock[k];
             outRBlock[k] = level * lpState + dry * inRBlock[k];
         }

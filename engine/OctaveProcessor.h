@@ -91,6 +91,7 @@ struct OctaveProcessor
     float fbBlock[6] = {};
     float outLBlock[6] = {};
     float outRBlock[6] = {};
+    float shiftedBlock[6] = {}; // the shifted signal those outputs hold
     std::int32_t blockPos = 0;
     bool enabled = false;
     std::int32_t mode = 1;
@@ -106,6 +107,13 @@ struct OctaveProcessor
     // its design and settings: it then starts as it did after Prepare.
     void Restart();
     void Process(float inL, float inR, float fb, float& outL, float& outR);
+    // The output Process just gave, as it would be at other levels: the same shifted signal
+    // and delayed input, weighted by `atLevel` and `atDry`.
+    void OutputAt(float atLevel, float atDry, float& outL, float& outR) const
+    {
+        outL = atLevel * shiftedBlock[blockPos] + atDry * inLBlock[blockPos];
+        outR = atLevel * shiftedBlock[blockPos] + atDry * inRBlock[blockPos];
+    }
 };
 
 static_assert(std::is_trivially_copyable_v<BandShifter>);

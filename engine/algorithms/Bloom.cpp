@@ -114,6 +114,11 @@ void Bloom::SetLfoDepth(float x) { target[kModulation] = fv1::Clamp01(x); }
 void Bloom::SetDamping(float x) { target[kDamping] = fv1::Clamp01(x); }
 void Bloom::SetWetLevel(float x) { target[kWet] = fv1::Clamp01(x); }
 void Bloom::SetDryLevel(float x) { target[kDry] = fv1::Clamp01(x); }
+void Bloom::JumpDryLevel(float x)
+{
+    SetDryLevel(x);
+    smooth[kDry].value = target[kDry];
+}
 void Bloom::SetFeedback(float x) { target[kFeedback] = fv1::Clamp01(x); }
 void Bloom::SetLowEnd(float x) { target[kLowEnd] = fv1::Clamp01(x); }
 

@@ -201,6 +201,11 @@ void Cloud::SetLfoDepth(float x)
 
 void Cloud::SetWetLevel(float x) { wetTarget = fv1::Clamp01(x); }
 void Cloud::SetDryLevel(float x) { dryTarget = fv1::Clamp01(x); }
+void Cloud::JumpDryLevel(float x)
+{
+    SetDryLevel(x);
+    drySmooth.value = dryTarget;
+}
 void Cloud::SetPredelay(float x) { predelayTarget = corvane::maps::PredelaySamples(x, sampleRate); }
 void Cloud::SetDamping(float x) { dampingTarget = fv1::Clamp01(x); }
 

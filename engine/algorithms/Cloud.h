@@ -101,6 +101,8 @@ public:
     void SetLfoDepth(float x);
     void SetWetLevel(float x);
     void SetDryLevel(float x);
+    // The dry level at once, without its glide.
+    void JumpDryLevel(float x);
     void SetPredelay(float x);
     void SetDamping(float x);
 

@@ -52,6 +52,12 @@ struct Controls
 
     void SetWet(float x) { target[kWet] = Clamp01(x); }
     void SetDry(float x) { target[kDry] = Clamp01(x); }
+    // The dry level at once, its smoother included.
+    void JumpDry(float x)
+    {
+        SetDry(x);
+        smooth[kDry].value = target[kDry];
+    }
     void SetDamping(float x) { target[kDamping] = Clamp01(x); }
     void SetPredelay(float x, float sampleRate) { target[kPredelay] = corvane::maps::PredelaySamples(x, sampleRate); }
 
@@ -73,6 +79,7 @@ struct StandardSetters
 {
     void SetWetLevel(float x) { self().controls.SetWet(x); }
     void SetDryLevel(float x) { self().controls.SetDry(x); }
+    void JumpDryLevel(float x) { self().controls.JumpDry(x); }
     void SetPredelay(float x) { self().controls.SetPredelay(x, self().sampleRate); }
     void SetDamping(float x) { self().controls.SetDamping(x); }
 

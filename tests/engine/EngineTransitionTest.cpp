@@ -81,6 +81,26 @@ const std::vector<Action>& Actions()
             [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); }},
         {"engine A on in series", [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotA, [](auto& p) { p.enable = false; }); },
             [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = true; }); }},
+        // Levels and the octave, each in series, where engine B's dry path passes engine A's
+        // whole output. Hall (list index 7) has a wet trim far from 1: a dry level the
+        // algorithm glided to by itself would reach the output partly as a step.
+        {"dry level 0 to 1 in engine A, series", [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotA, [](auto& p) { p.algo = 7; p.dry = 0.0f; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.dry = 1.0f; }); }},
+        {"octave off in engine B, series",
+            [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotB, [](auto& p) { p.oct_enable = true; p.dry = 1.0f; p.wet = 0.5f; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotB, [](auto& p) { p.oct_enable = false; }); }},
+        {"octave level 1 to 0 in engine B, series",
+            [](CorvaneEngine& e) {
+                e.routing = 1;
+                SetSlot(e.slotB, [](auto& p) { p.oct_enable = true; p.oct_level = 1.0f; p.dry = 1.0f; p.wet = 0.5f; });
+            },
+            [](CorvaneEngine& e) { SetSlot(e.slotB, [](auto& p) { p.oct_level = 0.0f; }); }},
+        {"octave on in engine A with its dry and wet moving", [](CorvaneEngine&) {},
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.oct_enable = true; p.dry = 1.0f; p.wet = 0.5f; }); }},
+        // Engine A's glide reaches the output through engine B's octave stage, 5 samples late.
+        {"octave on in engine A with engine B's octave on, series",
+            [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotB, [](auto& p) { p.oct_enable = true; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.oct_enable = true; p.dry = 0.8f; }); }},
     };
     return actions;
 }

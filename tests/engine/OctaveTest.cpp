@@ -447,6 +447,28 @@ TEST(OctaveProcessor, DryPathIsDelayedByExactlyFiveSamples)
         }
 }
 
+// The output rebuilt at other levels (the engine's glides use it) is the output itself at the
+// stage's own levels, and the plain input 5 samples late at level 0 and dry 1.
+TEST(OctaveProcessor, OutputAtRebuildsTheOutputAtOtherLevels)
+{
+    for (int mode : {0, 1, 2})
+    {
+        auto oct = MakeOctave(48000.0f, mode, 0.7f, 0.4f, 0.9f);
+        const auto l = Noise(600, 41), r = Noise(600, 42), fb = Noise(600, 43);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            float outL = 0, outR = 0, atL = 0, atR = 0, dryL = 0, dryR = 0;
+            oct->Process(l[i], r[i], fb[i], outL, outR);
+            oct->OutputAt(0.7f, 0.4f, atL, atR);
+            ASSERT_EQ(atL, outL) << mode << " " << i;
+            ASSERT_EQ(atR, outR) << mode << " " << i;
+            oct->OutputAt(0.0f, 1.0f, dryL, dryR);
+            ASSERT_EQ(dryL, i >= 5 ? l[i - 5] : 0.0f) << mode << " " << i;
+            ASSERT_EQ(dryR, i >= 5 ? r[i - 5] : 0.0f) << mode << " " << i;
+        }
+    }
+}
+
 TEST(OctaveProcessor, SilenceInGivesSilenceOut)
 {
     for (int mode : {0, 1, 2})

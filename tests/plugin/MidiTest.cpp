@@ -1,6 +1,7 @@
 #include "AllocationWatch.h"
 #include "CorvanePresetManager.h"
 #include "PluginProcessor.h"
+#include "ScopedHome.h"
 
 #include <gtest/gtest.h>
 
@@ -47,26 +48,6 @@ void sendMidi(CorvaneAudioProcessor& p, std::initializer_list<juce::MidiMessage>
     juce::AudioBuffer<float> buffer(2, 0);
     p.processBlock(buffer, midi);
 }
-
-// Points the user's home, and with it the presets folder, at a fresh folder for one test,
-// so a real user's presets are never touched.
-struct ScopedHome
-{
-    juce::TemporaryFile holder;
-    juce::File home = holder.getFile();
-    juce::String previous = juce::String::fromUTF8(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "");
-
-    ScopedHome()
-    {
-        home.createDirectory();
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedHome()
-    {
-        setenv("HOME", previous.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-};
 
 // Each row: the receive channel, one message, and the one parameter it must move (none:
 // nothing may change). The mapped parameters start where every row's value moves them.

@@ -1,5 +1,6 @@
 #include "CorvanePresetManager.h"
 #include "PluginProcessor.h"
+#include "ScopedHome.h"
 
 #include <gtest/gtest.h>
 
@@ -493,31 +494,141 @@ TEST(ProcessorRender, BlockSizeDoesNotChangeTheOutput)
 }
 
 // A change taken through processBlock (a parameter, or a program change in the block's
-// MIDI) on a steady 440 Hz tone: the largest sample step stays within twice the steady
-// one, and 512 samples later the output equals, bit for bit, a twin processor whose
-// engine ended its ramps as soon as the change reached it.
+// MIDI) on a steady 440 Hz tone, as one row of a click table.
+struct ChangeRow
+{
+    std::string name;
+    std::function<void(CorvaneAudioProcessor&)> setup;
+    std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> act;
+};
+
+struct ChangeOutcome
+{
+    // Per channel: the largest sample step in the 50 blocks from the change, over the larger
+    // largest step of the steady sound before and after it.
+    float ratio[2] = {};
+    // The first sample, from 512 after the change, where the output differs from a twin
+    // processor whose engine ended its ramps as soon as the change reached it (-1: none).
+    long firstDifference = -1;
+    // A routing ramp feeds engine B a blend of both paths, so its reverb state differs from
+    // the twin's for good: there, every ramp must be over 512 samples after the change.
+    bool routingChanged = false;
+    bool rampsOver = false;
+};
+
+constexpr int kChangeBlock = 256;
+
+// Renders the click-table rows. Two processors are made once and prepared afresh for each
+// row (a prepare starts the engine from scratch), with every parameter at its default:
+// making them anew for each row would spend most of the time mapping their memory.
+class ChangeRenderer
+{
+public:
+    ChangeOutcome measure(const ChangeRow& row, int actionBlock, int blocks)
+    {
+        constexpr int kChangeBlocks = 50;
+        constexpr int kSteadyBlocks = 75;
+        const long settled = static_cast<long>(actionBlock) * kChangeBlock + 512;
+        // At block 226 the tone is at a third of its period: a step in any gain shows.
+        const auto tone = [](long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / 48000.0)); };
+
+        juce::AudioBuffer<float> empty(2, 0);
+        for (auto* q : {p.get(), twin.get()})
+        {
+            for (auto* param : q->getParameters())
+                param->setValueNotifyingHost(param->getDefaultValue());
+            q->prepareToPlay(48000.0, kChangeBlock);
+            row.setup(*q);
+            juce::MidiBuffer noMidi;
+            q->processBlock(empty, noMidi);
+        }
+        float prev[2] = {}, steady[2] = {}, atChange[2] = {};
+        ChangeOutcome outcome;
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioBuffer<float> out(2, kChangeBlock), twinOut(2, kChangeBlock);
+            for (int i = 0; i < kChangeBlock; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    out.setSample(ch, i, tone(static_cast<long>(b) * kChangeBlock + i));
+            twinOut.makeCopyOf(out);
+            juce::MidiBuffer midi, twinMidi;
+            const int routingBefore = p->engine.routing;
+            if (b == actionBlock)
+            {
+                row.act(*p, midi);
+                row.act(*twin, twinMidi);
+                // The twin takes the change before its first sample, with no ramp.
+                twin->processBlock(empty, twinMidi);
+                twin->engine.FinishRamps();
+                twinMidi.clear();
+            }
+            p->processBlock(out, midi);
+            if (b == actionBlock)
+                outcome.routingChanged = p->engine.routing != routingBefore;
+            // After a routing change the twin has nothing more to show.
+            if (!outcome.routingChanged)
+                twin->processBlock(twinOut, twinMidi);
+            if (b == actionBlock + 1)
+            {
+                const auto& e = p->engine;
+                outcome.rampsOver = e.routingFade == 0.0f && e.mixFade == 0.0f && e.levelSamplesLeft == 0
+                    && e.slotA.glideFade == 0.0f && e.slotB.glideFade == 0.0f;
+            }
+            for (int i = 0; i < kChangeBlock; ++i)
+            {
+                const long n = static_cast<long>(b) * kChangeBlock + i;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float v = out.getSample(ch, i);
+                    const float step = std::fabs(v - prev[ch]);
+                    prev[ch] = v;
+                    if (b >= actionBlock && b < actionBlock + kChangeBlocks)
+                        atChange[ch] = std::max(atChange[ch], step);
+                    else if (b >= actionBlock - kSteadyBlocks)
+                        steady[ch] = std::max(steady[ch], step);
+                    if (n >= settled && !outcome.routingChanged && v != twinOut.getSample(ch, i) && outcome.firstDifference < 0)
+                        outcome.firstDifference = n;
+                }
+            }
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            outcome.ratio[ch] = atChange[ch] / steady[ch];
+        return outcome;
+    }
+
+private:
+    std::unique_ptr<CorvaneAudioProcessor> p = std::make_unique<CorvaneAudioProcessor>();
+    std::unique_ptr<CorvaneAudioProcessor> twin = std::make_unique<CorvaneAudioProcessor>();
+};
+
+void expectNoStepAndExactSettling(const ChangeRow& row, const ChangeOutcome& outcome)
+{
+    EXPECT_LE(outcome.ratio[0], 2.0f) << row.name << ": left " << outcome.ratio[0] << " times the steady step";
+    EXPECT_LE(outcome.ratio[1], 2.0f) << row.name << ": right " << outcome.ratio[1] << " times the steady step";
+    if (outcome.routingChanged)
+        EXPECT_TRUE(outcome.rampsOver) << row.name;
+    else
+        EXPECT_EQ(outcome.firstDifference, -1) << row.name;
+}
+
+std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> programChange(int index)
+{
+    return [index](CorvaneAudioProcessor&, juce::MidiBuffer& midi) { midi.addEvent(juce::MidiMessage::programChange(1, index), 0); };
+}
+
+// The largest sample step stays within twice the steady one, and 512 samples later the
+// output equals, bit for bit, the twin's.
 TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
 {
-    struct Row
-    {
-        std::string name;
-        std::function<void(CorvaneAudioProcessor&)> setup;
-        std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> act;
-    };
-    const auto program = [](int index) {
-        return [index](CorvaneAudioProcessor&, juce::MidiBuffer& midi) {
-            midi.addEvent(juce::MidiMessage::programChange(1, index), 0);
-        };
-    };
     const auto series = [](CorvaneAudioProcessor& p) { setParam(p, "routing", 1.0f); };
     const auto parallel = [](CorvaneAudioProcessor&) {};
     // The series programs start from series routing, so the change is the octave and the
     // engine settings, not a routing ramp (which leaves engine B's tail its own for good).
-    std::vector<Row> rows = {
-        {"program 0", series, program(0)},
-        {"program 2", series, program(2)},
-        {"program 3", parallel, program(3)},
-        {"program 11", parallel, program(11)},
+    std::vector<ChangeRow> rows = {
+        {"program 0", series, programChange(0)},
+        {"program 2", series, programChange(2)},
+        {"program 3", parallel, programChange(3)},
+        {"program 11", parallel, programChange(11)},
         {"a_oct_enable on", parallel, [](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, "a_oct_enable", 1.0f); }},
         {"b_oct_enable on, down", parallel,
             [](CorvaneAudioProcessor& p, juce::MidiBuffer&) {
@@ -533,7 +644,6 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
             [](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, "a_enable", 0.0f); }},
     };
 
-    constexpr int kBlock = 256;
     // The octave stage switched on again after it has run (on, play, off, play, on), in
     // every mode, in either engine, in parallel and in series.
     for (const char* routing : {"0", "1"})
@@ -551,11 +661,11 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
                         juce::MidiBuffer noMidi;
                         for (int b = 0; b < 38; ++b)
                         {
-                            juce::AudioBuffer<float> buffer(2, kBlock);
-                            for (int i = 0; i < kBlock; ++i)
+                            juce::AudioBuffer<float> buffer(2, kChangeBlock);
+                            for (int i = 0; i < kChangeBlock; ++i)
                                 for (int ch = 0; ch < 2; ++ch)
                                     buffer.setSample(ch, i,
-                                        0.9f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1200.0 * (b * kBlock + i) / 48000.0)));
+                                        0.9f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1200.0 * (b * kChangeBlock + i) / 48000.0)));
                             p.processBlock(buffer, noMidi);
                         }
                         setParam(p, id, 0.0f);
@@ -563,63 +673,82 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
                     [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, id, 1.0f); }});
             }
 
-    constexpr int kBlocks = 300;
-    constexpr int kActionBlock = 226; // the tone is at a third of its period there
-    constexpr long kSettled = static_cast<long>(kActionBlock) * kBlock + 512;
-    const auto tone = [](long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / 48000.0)); };
+    ChangeRenderer renderer;
+    for (const auto& row : rows)
+        expectNoStepAndExactSettling(row, renderer.measure(row, 226, 300));
+}
+
+// Every program change from every factory preset to every factory preset (the same one
+// included), and to user files, makes no step and settles exactly.
+TEST(ProcessorRender, ProgramChangesMakeNoStepAndSettleExactly)
+{
+    ScopedHome home;
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    const int numFactory = static_cast<int>(factory.size());
+
+    // User files, in program-change order by name. Starting from the defaults, both engines
+    // play loud wet and quiet dry, so a wet or dry jump is not hidden under the dry tone.
+    auto octaveOn = corvane::PresetData();
+    octaveOn.name = "A octave on";
+    octaveOn.engineA.octave.enabled = true;
+    // Every level at 0: the record defaults, and program 0 (its octave stays on).
+    auto silent = corvane::PresetData();
+    silent.name = "B silent";
+    auto silentOctave = factory[0];
+    silentOctave.name = "C silent octave";
+    for (auto* engine : {&silent.engineA, &silent.engineB, &silentOctave.engineA, &silentOctave.engineB})
+    {
+        engine->wet = engine->dry = 0.0f;
+        engine->octave.level = engine->octave.dry = 0.0f;
+    }
+    const auto folder = corvane::PresetManager::getPresetsDirectory();
+    for (const auto* file : {&octaveOn, &silent, &silentOctave})
+        ASSERT_TRUE(corvane::PresetManager::saveToFile(*file, folder.getChildFile(file->name.substring(0, 1) + ".corvane")));
+    const auto fromDefaults = [](CorvaneAudioProcessor& p) {
+        p.refreshUserPresets();
+        for (const char* engine : {"a_", "b_"})
+        {
+            setParam(p, juce::String(engine) + "wet", 1.0f);
+            setParam(p, juce::String(engine) + "dry", 0.5f);
+        }
+    };
+    const auto fromProgram = [](int index) {
+        return [index](CorvaneAudioProcessor& p) {
+            p.refreshUserPresets();
+            juce::MidiBuffer midi;
+            programChange(index)(p, midi);
+            juce::AudioBuffer<float> none(2, 0);
+            p.processBlock(none, midi);
+        };
+    };
+
+    std::vector<ChangeRow> rows;
+    for (int from = 0; from < numFactory; ++from)
+        for (int to = 0; to < numFactory; ++to)
+            rows.push_back({"program " + std::to_string(from) + " -> " + std::to_string(to), fromProgram(from), programChange(to)});
+    rows.push_back({"defaults -> program 3", fromDefaults, programChange(3)});
+    rows.push_back({"defaults -> user file with octave A on", fromDefaults, programChange(numFactory)});
+    rows.push_back({"program 0 -> user file with every level at 0", fromProgram(0), programChange(numFactory + 1)});
+    rows.push_back({"program 0 -> user file of program 0 with every level at 0", fromProgram(0), programChange(numFactory + 2)});
+
+    int over = 0;
+    std::string worst[2];
+    float worstRatio[2] = {};
+    ChangeRenderer renderer;
     for (const auto& row : rows)
     {
-        auto p = std::make_unique<CorvaneAudioProcessor>();
-        auto twin = std::make_unique<CorvaneAudioProcessor>();
-        juce::AudioBuffer<float> empty(2, 0);
-        for (auto* q : {p.get(), twin.get()})
-        {
-            q->prepareToPlay(48000.0, kBlock);
-            row.setup(*q);
-            juce::MidiBuffer noMidi;
-            q->processBlock(empty, noMidi);
-        }
-        float prev[2] = {}, steady = 0.0f, atChange = 0.0f;
-        long firstDifference = -1;
-        for (int b = 0; b < kBlocks; ++b)
-        {
-            juce::AudioBuffer<float> out(2, kBlock), twinOut(2, kBlock);
-            for (int i = 0; i < kBlock; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    out.setSample(ch, i, tone(static_cast<long>(b) * kBlock + i));
-            twinOut.makeCopyOf(out);
-            juce::MidiBuffer midi, twinMidi;
-            if (b == kActionBlock)
+        const auto outcome = renderer.measure(row, 226, 300);
+        expectNoStepAndExactSettling(row, outcome);
+        for (int ch = 0; ch < 2; ++ch)
+            if (outcome.ratio[ch] > worstRatio[ch])
             {
-                row.act(*p, midi);
-                row.act(*twin, twinMidi);
-                // The twin takes the change before its first sample, with no ramp.
-                twin->processBlock(empty, twinMidi);
-                twin->engine.FinishRamps();
-                twinMidi.clear();
+                worstRatio[ch] = outcome.ratio[ch];
+                worst[ch] = row.name;
             }
-            p->processBlock(out, midi);
-            twin->processBlock(twinOut, twinMidi);
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const long n = static_cast<long>(b) * kBlock + i;
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const float v = out.getSample(ch, i);
-                    const float step = std::fabs(v - prev[ch]);
-                    prev[ch] = v;
-                    if ((b >= kActionBlock - 75 && b < kActionBlock) || b >= kBlocks - 25)
-                        steady = std::max(steady, step);
-                    else if (b >= kActionBlock && b < kActionBlock + 25)
-                        atChange = std::max(atChange, step);
-                    if (n >= kSettled && v != twinOut.getSample(ch, i) && firstDifference < 0)
-                        firstDifference = n;
-                }
-            }
-        }
-        EXPECT_LE(atChange, 2.0f * steady) << row.name << ": " << atChange / steady << " times the steady step";
-        EXPECT_EQ(firstDifference, -1) << row.name;
+        over += outcome.ratio[0] > 2.0f || outcome.ratio[1] > 2.0f;
     }
+    std::cout << over << " of " << rows.size() << " changes over 2x; worst left " << worstRatio[0] << " (" << worst[0]
+              << "), worst right " << worstRatio[1] << " (" << worst[1] << ")\n";
 }
 
 // Every factory preset fed loud noise stays finite and within a sane level. The presets
