@@ -1,5 +1,6 @@
 #include "CorvanePresetManager.h"
 #include "PluginProcessor.h"
+#include "ScopedHome.h"
 #include "UntrustedText.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +33,6 @@ void setParam(CorvaneAudioProcessor& p, const char* id, float realValue)
     ASSERT_NE(param, nullptr) << id;
     param->setValueNotifyingHost(param->convertTo0to1(realValue));
 }
-
-// Points the user's home, and with it the presets folder, at a fresh folder for one test,
-// so a real user's presets are never touched.
-struct ScopedHome
-{
-    juce::TemporaryFile holder;
-    juce::File home = holder.getFile();
-    juce::String previous = juce::String::fromUTF8(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "");
-
-    ScopedHome()
-    {
-        home.createDirectory();
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedHome()
-    {
-        setenv("HOME", previous.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-};
 
 // A record with every field away from its default, so a lost or swapped field shows.
 PresetData oddRecord()
