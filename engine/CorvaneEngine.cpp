@@ -170,10 +170,12 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
 void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
 {
     const float fade = glideFade;
+    DryPath heard {};
     dryHeard = dry;
     if (fade > 0.0f)
     {
-        dryHeard = dry + (glideFrom.dry - dry) * fade;
+        heard = DryPathHeard(fade);
+        dryHeard = heard.dry;
         glideFade = std::max(0.0f, fade - rampStep);
     }
 
@@ -182,14 +184,15 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
     {
         // The stage runs while it is on or gliding out; the reverb hears it only while on.
         auto& oct = octaveProcessor;
-        if (params.oct_enable)
-        {
-            oct.Process(inL, inR, lastWetMono, xL, xR);
-        }
-        else if (oct.enabled)
+        if (oct.enabled)
         {
             float sL, sR;
             oct.Process(inL, inR, lastWetMono, sL, sR);
+            if (params.oct_enable)
+            {
+                xL = sL;
+                xR = sR;
+            }
         }
         presetManager.Process(xL, xR, outL, outR);
         // The outgoing algorithm's short fade stays out of the octave feedback, so
@@ -198,7 +201,6 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
         if (fade > 0.0f)
         {
-            const DryPath heard = DryPathHeard(fade);
             float hL = heard.input * inL, hR = heard.input * inR;
             if (oct.enabled)
             {
