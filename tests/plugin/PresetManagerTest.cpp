@@ -331,6 +331,21 @@ protected:
     {
         return write(name, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
+
+    // Loads `file`, expects `name` in it, and expects a save and reload to give back exactly
+    // the record that was loaded.
+    void expectLoadsAsSaved(const juce::File& file, const juce::String& name)
+    {
+        PresetData loaded;
+        ASSERT_TRUE(PresetManager::loadFromFile(file, loaded));
+        EXPECT_EQ(loaded.name, name);
+
+        const auto copy = folder.getChildFile("Copy.corvane");
+        ASSERT_TRUE(PresetManager::saveToFile(loaded, copy));
+        PresetData reloaded;
+        ASSERT_TRUE(PresetManager::loadFromFile(copy, reloaded));
+        EXPECT_EQ(reloaded, loaded);
+    }
 };
 
 TEST_F(PresetFiles, SaveAndLoad)
@@ -475,16 +490,7 @@ TEST(PresetText, FileBytesAsText)
 TEST_F(PresetFiles, EncodedSurrogateLoadsAsWhatIsSaved)
 {
     const std::string bytes = "{\"name\":\"a\xed\xa0\x80z\",\"author\":\"\xed\xbf\xbf\"}";
-    const auto file = write("Odd.corvane", bytes.data(), bytes.size());
-    PresetData loaded;
-    ASSERT_TRUE(PresetManager::loadFromFile(file, loaded));
-    EXPECT_EQ(loaded.name, juce::String::fromUTF8(u8"a\uFFFDz"));
-
-    const auto copy = folder.getChildFile("Copy.corvane");
-    ASSERT_TRUE(PresetManager::saveToFile(loaded, copy));
-    PresetData reloaded;
-    ASSERT_TRUE(PresetManager::loadFromFile(copy, reloaded));
-    EXPECT_EQ(reloaded, loaded);
+    expectLoadsAsSaved(write("Odd.corvane", bytes.data(), bytes.size()), juce::String::fromUTF8(u8"a\uFFFDz"));
 }
 
 // The same for a UTF-16 file: a surrogate without its other half loads as U+FFFD.
@@ -519,16 +525,7 @@ TEST_F(PresetFiles, Utf16SurrogateLoadsAsWhatIsSaved)
         }
         const auto file = write("Wide.corvane", bytes.data(), bytes.size());
         SCOPED_TRACE(juce::String::toHexString(bytes.data(), static_cast<int>(bytes.size())));
-
-        PresetData loaded;
-        ASSERT_TRUE(PresetManager::loadFromFile(file, loaded));
-        EXPECT_EQ(loaded.name, juce::String::fromUTF8(row.loaded));
-
-        const auto copy = folder.getChildFile("Copy.corvane");
-        ASSERT_TRUE(PresetManager::saveToFile(loaded, copy));
-        PresetData reloaded;
-        ASSERT_TRUE(PresetManager::loadFromFile(copy, reloaded));
-        EXPECT_EQ(reloaded, loaded);
+        expectLoadsAsSaved(file, juce::String::fromUTF8(row.loaded));
     }
 }
 
