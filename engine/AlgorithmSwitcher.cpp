@@ -255,10 +255,14 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             fadingOld = old;
             oldFade = 1.0f;
             oldLevel = Square(switchGain);
+            // The outgoing path takes the wet filters' memory with it; the new algorithm's
+            // filters start empty, or the old wet would sound twice for a sample.
             for (int ch = 0; ch < 2; ++ch)
             {
                 oldLowCut[ch] = lowCut[ch];
                 oldHighCut[ch] = highCut[ch];
+                lowCut[ch].state = 0.0f;
+                highCut[ch].state = 0.0f;
             }
         }
         switchGain = 0.0f;

@@ -59,6 +59,10 @@ const std::vector<Action>& Actions()
     static const std::vector<Action> actions = {
         {"algorithm change with spillover", [](CorvaneEngine&) {},
             [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.algo = 5; }); }},
+        {"algorithm change in engine B with spillover, series", [](CorvaneEngine& e) { e.routing = 1; },
+            [](CorvaneEngine& e) { SetSlot(e.slotB, [](auto& p) { p.algo = 8; }); }},
+        {"algorithm change without spillover", [](CorvaneEngine& e) { e.SetSpillover(false, 80.0f, 800.0f); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.algo = 5; }); }},
         {"engine off in parallel", [](CorvaneEngine&) {},
             [](CorvaneEngine& e) { SetSlot(e.slotB, [](auto& p) { p.enable = false; }); }},
         {"engine on in parallel", [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); },
@@ -143,8 +147,10 @@ std::vector<Action> OctaveAgainActions()
 }
 
 // The largest sample-to-sample step may not exceed twice the largest step of the
-// steady sound on either side of the change; once the ramps are over, the output
-// is exactly that of a twin engine that took the same change in one sample.
+// steady sound on either side of the change, nor the largest second difference in the
+// 256 samples from it three times the steady one (a single sample off the path). Once
+// the ramps are over, the output is exactly that of a twin engine that took the same
+// change in one sample.
 TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
 {
     const int actionBlock = 452;
@@ -158,6 +164,7 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
         auto engine = MakeEngine(action);
         auto twin = MakeEngine(action);
         float prev = 0.0f, steadyBefore = 0.0f, steadyAfter = 0.0f, atChange = 0.0f;
+        float prevStep = 0.0f, steadyBend = 0.0f, bendAtChange = 0.0f;
         long n = 0;
         long firstDifference = -1;
         for (int b = 0; b < blocks; ++b)
@@ -174,14 +181,22 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
                 float l, r, tl, tr;
                 engine->Process(x, x, l, r);
                 twin->Process(x, x, tl, tr);
-                const float step = std::fabs(l - prev);
+                const float signedStep = l - prev;
+                const float step = std::fabs(signedStep);
+                const float bend = std::fabs(signedStep - prevStep);
                 prev = l;
+                prevStep = signedStep;
+                const long fromChange = n - static_cast<long>(actionBlock) * kBlock;
+                if (fromChange >= 0 && fromChange < 256)
+                    bendAtChange = std::fmax(bendAtChange, bend);
                 if (b >= actionBlock - 150 && b < actionBlock)
                     steadyBefore = std::fmax(steadyBefore, step);
                 else if (b >= actionBlock && b < actionBlock + 50)
                     atChange = std::fmax(atChange, step);
                 else if (b >= blocks - 50)
                     steadyAfter = std::fmax(steadyAfter, step);
+                if ((b >= actionBlock - 150 && b < actionBlock) || b >= blocks - 50)
+                    steadyBend = std::fmax(steadyBend, bend);
                 if (b >= actionBlock && n >= static_cast<long>(actionBlock) * kBlock + settledAfter
                     && (l != tl || r != tr) && firstDifference < 0)
                     firstDifference = n;
@@ -189,6 +204,8 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
         }
         const float steady = std::fmax(steadyBefore, steadyAfter);
         EXPECT_LE(atChange, 2.0f * steady) << action.name << ": " << atChange / steady << " times the steady step";
+        EXPECT_LE(bendAtChange, 3.0f * steadyBend)
+            << action.name << ": " << bendAtChange / steadyBend << " times the steady second difference";
         // A routing ramp feeds engine B a blend of both paths, so its reverb state
         // differs from the twin's for good; the path itself is settled.
         const bool routing = action.name == "parallel to series" || action.name == "series to parallel";

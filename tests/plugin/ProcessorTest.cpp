@@ -507,6 +507,9 @@ struct ChangeOutcome
     // Per channel: the largest sample step in the 50 blocks from the change, over the larger
     // largest step of the steady sound before and after it.
     float ratio[2] = {};
+    // The same for the second difference y[n] - 2y[n-1] + y[n-2], over the 256 samples from
+    // the change: a sample that leaves the path and comes back hides among the tone's own steps.
+    float bendRatio[2] = {};
     // The first sample, from 512 after the change, where the output differs from a twin
     // processor whose engine ended its ramps as soon as the change reached it (-1: none).
     long firstDifference = -1;
@@ -528,7 +531,8 @@ public:
     {
         constexpr int kChangeBlocks = 50;
         constexpr int kSteadyBlocks = 75;
-        const long settled = static_cast<long>(actionBlock) * kChangeBlock + 512;
+        const long changeStart = static_cast<long>(actionBlock) * kChangeBlock;
+        const long settled = changeStart + 512;
         // At block 226 the tone is at a third of its period: a step in any gain shows.
         const auto tone = [](long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / 48000.0)); };
 
@@ -542,7 +546,8 @@ public:
             juce::MidiBuffer noMidi;
             q->processBlock(empty, noMidi);
         }
-        float prev[2] = {}, steady[2] = {}, atChange[2] = {};
+        float prev[2] = {}, prevStep[2] = {}, steady[2] = {}, atChange[2] = {};
+        float steadyBend[2] = {}, bendAtChange[2] = {};
         ChangeOutcome outcome;
         for (int b = 0; b < blocks; ++b)
         {
@@ -580,19 +585,30 @@ public:
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     const float v = out.getSample(ch, i);
-                    const float step = std::fabs(v - prev[ch]);
+                    const float signedStep = v - prev[ch];
+                    const float step = std::fabs(signedStep);
+                    const float bend = std::fabs(signedStep - prevStep[ch]);
                     prev[ch] = v;
+                    prevStep[ch] = signedStep;
+                    if (n >= changeStart && n < changeStart + 256)
+                        bendAtChange[ch] = std::max(bendAtChange[ch], bend);
                     if (b >= actionBlock && b < actionBlock + kChangeBlocks)
                         atChange[ch] = std::max(atChange[ch], step);
                     else if (b >= actionBlock - kSteadyBlocks)
+                    {
                         steady[ch] = std::max(steady[ch], step);
+                        steadyBend[ch] = std::max(steadyBend[ch], bend);
+                    }
                     if (n >= settled && !outcome.routingChanged && v != twinOut.getSample(ch, i) && outcome.firstDifference < 0)
                         outcome.firstDifference = n;
                 }
             }
         }
         for (int ch = 0; ch < 2; ++ch)
+        {
             outcome.ratio[ch] = atChange[ch] / steady[ch];
+            outcome.bendRatio[ch] = bendAtChange[ch] / steadyBend[ch];
+        }
         return outcome;
     }
 
@@ -601,14 +617,56 @@ private:
     std::unique_ptr<CorvaneAudioProcessor> twin = std::make_unique<CorvaneAudioProcessor>();
 };
 
+constexpr float kStepLimit = 2.0f;
+constexpr float kBendLimit = 3.0f;
+
 void expectNoStepAndExactSettling(const ChangeRow& row, const ChangeOutcome& outcome)
 {
-    EXPECT_LE(outcome.ratio[0], 2.0f) << row.name << ": left " << outcome.ratio[0] << " times the steady step";
-    EXPECT_LE(outcome.ratio[1], 2.0f) << row.name << ": right " << outcome.ratio[1] << " times the steady step";
+    EXPECT_LE(outcome.ratio[0], kStepLimit) << row.name << ": left " << outcome.ratio[0] << " times the steady step";
+    EXPECT_LE(outcome.ratio[1], kStepLimit) << row.name << ": right " << outcome.ratio[1] << " times the steady step";
+    EXPECT_LE(outcome.bendRatio[0], kBendLimit) << row.name << ": left " << outcome.bendRatio[0] << " times the steady second difference";
+    EXPECT_LE(outcome.bendRatio[1], kBendLimit) << row.name << ": right " << outcome.bendRatio[1] << " times the steady second difference";
     if (outcome.routingChanged)
         EXPECT_TRUE(outcome.rampsOver) << row.name;
     else
         EXPECT_EQ(outcome.firstDifference, -1) << row.name;
+}
+
+// Checks every row of a click table and prints, for each measure, the rows over its limit
+// and the worst row per channel.
+void checkChangeTable(const std::vector<ChangeRow>& rows)
+{
+    struct Measure
+    {
+        const char* name;
+        float limit;
+        int over = 0;
+        float worst[2] = {};
+        std::string worstRow[2];
+    };
+    Measure measures[] = {{"step", kStepLimit, 0, {}, {}}, {"second difference", kBendLimit, 0, {}, {}}};
+    ChangeRenderer renderer;
+    for (const auto& row : rows)
+    {
+        const auto outcome = renderer.measure(row, 226, 300);
+        expectNoStepAndExactSettling(row, outcome);
+        const float* ratios[] = {outcome.ratio, outcome.bendRatio};
+        for (int m = 0; m < 2; ++m)
+        {
+            auto& measure = measures[m];
+            for (int ch = 0; ch < 2; ++ch)
+                if (ratios[m][ch] > measure.worst[ch])
+                {
+                    measure.worst[ch] = ratios[m][ch];
+                    measure.worstRow[ch] = row.name;
+                }
+            measure.over += ratios[m][0] > measure.limit || ratios[m][1] > measure.limit;
+        }
+    }
+    for (const auto& measure : measures)
+        std::cout << measure.name << ": " << measure.over << " of " << rows.size() << " changes over " << measure.limit
+                  << "x; worst left " << measure.worst[0] << " (" << measure.worstRow[0] << "), worst right "
+                  << measure.worst[1] << " (" << measure.worstRow[1] << ")\n";
 }
 
 std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> programChange(int index)
@@ -616,8 +674,8 @@ std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> programChange(int
     return [index](CorvaneAudioProcessor&, juce::MidiBuffer& midi) { midi.addEvent(juce::MidiMessage::programChange(1, index), 0); };
 }
 
-// The largest sample step stays within twice the steady one, and 512 samples later the
-// output equals, bit for bit, the twin's.
+// The largest sample step stays within twice the steady one, the largest second difference
+// within three times, and 512 samples later the output equals, bit for bit, the twin's.
 TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
 {
     const auto series = [](CorvaneAudioProcessor& p) { setParam(p, "routing", 1.0f); };
@@ -673,13 +731,11 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
                     [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, id, 1.0f); }});
             }
 
-    ChangeRenderer renderer;
-    for (const auto& row : rows)
-        expectNoStepAndExactSettling(row, renderer.measure(row, 226, 300));
+    checkChangeTable(rows);
 }
 
 // Every program change from every factory preset to every factory preset (the same one
-// included), and to user files, makes no step and settles exactly.
+// included), and to user files, makes no step or tick and settles exactly.
 TEST(ProcessorRender, ProgramChangesMakeNoStepAndSettleExactly)
 {
     ScopedHome home;
@@ -731,24 +787,7 @@ TEST(ProcessorRender, ProgramChangesMakeNoStepAndSettleExactly)
     rows.push_back({"program 0 -> user file with every level at 0", fromProgram(0), programChange(numFactory + 1)});
     rows.push_back({"program 0 -> user file of program 0 with every level at 0", fromProgram(0), programChange(numFactory + 2)});
 
-    int over = 0;
-    std::string worst[2];
-    float worstRatio[2] = {};
-    ChangeRenderer renderer;
-    for (const auto& row : rows)
-    {
-        const auto outcome = renderer.measure(row, 226, 300);
-        expectNoStepAndExactSettling(row, outcome);
-        for (int ch = 0; ch < 2; ++ch)
-            if (outcome.ratio[ch] > worstRatio[ch])
-            {
-                worstRatio[ch] = outcome.ratio[ch];
-                worst[ch] = row.name;
-            }
-        over += outcome.ratio[0] > 2.0f || outcome.ratio[1] > 2.0f;
-    }
-    std::cout << over << " of " << rows.size() << " changes over 2x; worst left " << worstRatio[0] << " (" << worst[0]
-              << "), worst right " << worstRatio[1] << " (" << worst[1] << ")\n";
+    checkChangeTable(rows);
 }
 
 // Every factory preset fed loud noise stays finite and within a sane level. The presets
