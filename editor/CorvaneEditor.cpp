@@ -19,6 +19,7 @@ constexpr int kFooterHeight = 30;
 constexpr int kCentreWidth = 312;
 constexpr int kColumnGap = 14;
 const char* const kPresetPattern = "*.corvane";
+const char* const kPresetExtension = ".corvane";
 
 juce::String setupText(bool updateAvailable)
 {
@@ -255,9 +256,17 @@ bool CorvaneEditor::saveSelected(int id)
     return true;
 }
 
+juce::String CorvaneEditor::presetNameFor(const juce::File& chosen)
+{
+    // Only our own extension is one: "Take 1.5" is a name, not "Take 1" with an extension.
+    const auto typed = chosen.getFileName();
+    const juce::String extension(kPresetExtension);
+    return typed.endsWithIgnoreCase(extension) ? typed.dropLastCharacters(extension.length()) : typed;
+}
+
 juce::File CorvaneEditor::presetFileFor(const juce::File& chosen)
 {
-    return chosen.withFileExtension("corvane");
+    return chosen.getSiblingFile(presetNameFor(chosen) + kPresetExtension);
 }
 
 bool CorvaneEditor::needsOverwriteQuestion(const juce::File& chosen)
@@ -270,7 +279,7 @@ bool CorvaneEditor::saveAs(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return false;
-    const auto preset = corvane::PresetManager::captureCurrent(chosen.getFileNameWithoutExtension(), corvaneProcessor);
+    const auto preset = corvane::PresetManager::captureCurrent(presetNameFor(chosen), corvaneProcessor);
     const auto file = presetFileFor(chosen);
     juce::String why;
     if (! corvane::PresetManager::saveToFile(preset, file, &why))
@@ -308,7 +317,7 @@ bool CorvaneEditor::exportPreset(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return false;
-    const auto preset = corvane::PresetManager::captureCurrent(chosen.getFileNameWithoutExtension(), corvaneProcessor);
+    const auto preset = corvane::PresetManager::captureCurrent(presetNameFor(chosen), corvaneProcessor);
     const auto file = presetFileFor(chosen);
     juce::String why;
     if (! corvane::PresetManager::saveToFile(preset, file, &why))

@@ -48,8 +48,11 @@ public:
     bool importPreset(const juce::File& chosen);
     bool exportPreset(const juce::File& chosen);
 
-    // Save choosers write the chosen name with the extension "corvane". When that is not
-    // the file the chooser already warned about and it exists, the user is asked first.
+    // Save choosers write the chosen name with ".corvane" added, unless it already ends in
+    // ".corvane" in any case; the preset's name is the chosen name without that ending.
+    // When the file written is not the one the chooser already warned about and it exists,
+    // the user is asked first.
+    static juce::String presetNameFor(const juce::File& chosen);
     static juce::File presetFileFor(const juce::File& chosen);
     static bool needsOverwriteQuestion(const juce::File& chosen);
 

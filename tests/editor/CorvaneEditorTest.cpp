@@ -368,7 +368,7 @@ TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
          factory[2].name},
         {"next chevron", [this] { editor->centerPanel.nextButton.triggerClick(); }, 4, factory[3].name},
         {"program change 6", [this] { sendMidi({juce::MidiMessage::programChange(1, 6)}); }, 7, factory[6].name},
-        {"save as", [this] { editor->saveAs(home.folder().getChildFile("Saved Here.txt")); }, 0, "Saved Here"},
+        {"save as", [this] { editor->saveAs(home.folder().getChildFile("Saved Here.corvane")); }, 0, "Saved Here"},
         {"user program change", [this] { sendMidi({juce::MidiMessage::programChange(1, 12)}); }, 0, "Night Drive"},
         {"previous chevron from none", [this] { editor->centerPanel.prevButton.triggerClick(); }, 12, factory[11].name},
         // The folder is read again before the editor looks: a file sorted first now has
@@ -546,24 +546,73 @@ TEST_F(CorvaneEditorTest, SaveWritesTheSelectedPresetsNameIntoThePresetsFolder)
     EXPECT_TRUE(modified());
 }
 
-TEST_F(CorvaneEditorTest, SaveAsReplacesAnyExtensionWithCorvane)
+// Only a trailing ".corvane", in any case, is the extension: any other name is the preset's
+// name whole, and the file is that name with ".corvane" added. The chooser warned about the
+// name it returned; a different file written over an existing one is asked about first.
+TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
 {
     makeEditor();
-    change("b_enable", 0.0f);
-    const auto folder = home.folder().getChildFile("chosen");
-    folder.createDirectory();
+    const struct
+    {
+        const char* chosen;
+        const char* file;
+        const char* name;
+        bool asks;
+    } rows[] = {
+        {"Take 1.5", "Take 1.5.corvane", "Take 1.5", false},
+        {"Mix v2.1.corvane", "Mix v2.1.corvane", "Mix v2.1", false},
+        {"Plain", "Plain.corvane", "Plain", true},
+        {"Late Night.txt", "Late Night.txt.corvane", "Late Night.txt", false},
+        {"Kept.CORVANE", "Kept.corvane", "Kept", true},
+        {"Take 1.corvane", "Take 1.corvane", "Take 1", false},
+    };
+    const struct
+    {
+        const char* action;
+        std::function<bool(const juce::File&)> write;
+        bool namesTheLine;
+    } actions[] = {
+        {"save as", [this](const juce::File& f) { return editor->saveAs(f); }, true},
+        {"export", [this](const juce::File& f) { return editor->exportPreset(f); }, false},
+    };
+    for (const auto& action : actions)
+    {
+        // Other presets already there; "Take 1" is not "Take 1.5"'s to replace.
+        const auto folder = home.folder().getChildFile(action.action);
+        ASSERT_TRUE(folder.createDirectory());
+        for (const char* existing : {"Take 1.corvane", "Plain.corvane", "Kept.corvane"})
+            ASSERT_TRUE(folder.getChildFile(existing).replaceWithText("{\"name\":\"other\"}"));
 
-    ASSERT_TRUE(editor->saveAs(folder.getChildFile("Late Night.txt")));
-    EXPECT_FALSE(folder.getChildFile("Late Night.txt").exists());
-    corvane::PresetData saved;
-    ASSERT_TRUE(corvane::PresetManager::loadFromFile(folder.getChildFile("Late Night.corvane"), saved));
-    EXPECT_EQ(saved.name, "Late Night");
-    EXPECT_FALSE(saved.engineB.enabled);
-    EXPECT_FALSE(modified());
+        for (const auto& row : rows)
+        {
+            const auto where = juce::String(action.action) + " " + row.chosen;
+            const auto chosen = folder.getChildFile(row.chosen);
+            const auto expected = folder.getChildFile(row.file);
+            EXPECT_EQ(CorvaneEditor::presetFileFor(chosen), expected) << where;
+            EXPECT_EQ(CorvaneEditor::needsOverwriteQuestion(chosen), row.asks) << where;
+
+            change("b_enable", 1.0f - processor->apvts.getParameter("b_enable")->getValue());
+            const bool engineB = current().engineB.enabled;
+            ASSERT_TRUE(action.write(chosen)) << where;
+            corvane::PresetData saved;
+            ASSERT_TRUE(corvane::PresetManager::loadFromFile(expected, saved)) << where;
+            EXPECT_EQ(saved.name, row.name) << where;
+            EXPECT_EQ(saved.engineB.enabled, engineB) << where;
+            if (juce::String(row.file) != row.chosen)
+            {
+                EXPECT_FALSE(chosen.exists()) << where;
+            }
+            // Export leaves the line on what Save as wrote last.
+            EXPECT_EQ(lcdName(), action.namesTheLine ? row.name : "Take 1") << where;
+        }
+        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false).size(), 6) << action.action;
+    }
 
     // A cancelled chooser gives an empty file: nothing happens.
-    change("b_enable", 1.0f);
+    change("b_enable", 1.0f - processor->apvts.getParameter("b_enable")->getValue());
+    ASSERT_TRUE(modified());
     EXPECT_FALSE(editor->saveAs(juce::File()));
+    EXPECT_FALSE(editor->exportPreset(juce::File()));
     EXPECT_TRUE(modified());
     EXPECT_TRUE(failures.isEmpty());
 }
@@ -686,7 +735,7 @@ TEST_F(CorvaneEditorTest, FailedFileActionsSayWhatWentWrong)
         {"save over a folder", [this] { return editor->saveSelected(5); }, inTheWay, "Could not save the preset",
          "A folder of that name is in the way."},
         {"save as into a missing folder", [this, folder] { return editor->saveAs(folder.getChildFile("gone/x.txt")); },
-         folder.getChildFile("gone/x.corvane"), "Could not save the preset", "does not exist."},
+         folder.getChildFile("gone/x.txt.corvane"), "Could not save the preset", "does not exist."},
         {"save as over a read-only file", [this, kept] { return editor->saveAs(kept); }, kept,
          "Could not save the preset", "The folder is read-only."},
         {"export into a read-only folder", [this, readOnly] { return editor->exportPreset(readOnly.getChildFile("e")); },
@@ -752,7 +801,7 @@ TEST_F(CorvaneEditorTest, ExportWritesTheFileAndKeepsTheMark)
     change("b_oct_enable", 1.0f);
     ASSERT_TRUE(modified());
 
-    const auto chosen = home.folder().getChildFile("Desk Copy.json");
+    const auto chosen = home.folder().getChildFile("Desk Copy");
     ASSERT_TRUE(editor->exportPreset(chosen));
     corvane::PresetData saved;
     ASSERT_TRUE(corvane::PresetManager::loadFromFile(home.folder().getChildFile("Desk Copy.corvane"), saved));
@@ -787,22 +836,6 @@ TEST_F(CorvaneEditorTest, ExportStartsOnTheDesktopOrInHome)
         EXPECT_EQ(CorvaneEditor::exportStartFile(row.presetName), row.expected)
             << row.presetName << (row.desktopExists ? " with" : " without") << " a desktop folder";
     }
-}
-
-// The chooser warns about the name it returned; writing a different name (the extension
-// replaced) over an existing file asks first.
-TEST_F(CorvaneEditorTest, OverwritingADifferentExistingFileIsAskedAbout)
-{
-    const auto folder = home.folder();
-    folder.getChildFile("kept.corvane").replaceWithText("{}");
-    const struct
-    {
-        const char* chosen;
-        bool asks;
-    } rows[] = {{"kept.corvane", false}, {"kept.txt", true}, {"kept", true}, {"fresh.txt", false},
-                {"fresh.corvane", false}};
-    for (const auto& row : rows)
-        EXPECT_EQ(CorvaneEditor::needsOverwriteQuestion(folder.getChildFile(row.chosen)), row.asks) << row.chosen;
 }
 
 // ---- updates -------------------------------------------------------------------------------
