@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 using namespace editortest;
 
@@ -22,6 +23,22 @@ struct FinishedProbe : corvane::updater::CorvaneUpdateChecker::Listener
 {
     void updateCheckFinished(const corvane::updater::UpdateInfo&) override { ++finished; }
     int finished = 0;
+};
+
+// Holds a load at the last parameter a preset sets, once, until released: the load has
+// begun and not finished. Listens to "master_level".
+struct HoldAtLastParameter : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float) override
+    {
+        if (held.exchange(true))
+            return;
+        reached.signal();
+        release.wait(10000);
+    }
+    void parameterGestureChanged(int, bool) override {}
+    std::atomic<bool> held {false};
+    juce::WaitableEvent reached, release;
 };
 } // namespace
 
@@ -419,20 +436,7 @@ TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
 // it must take neither the half-changed settings for an edit nor the load as finished.
 TEST_F(CorvaneEditorTest, ALoadUnderWayIsLeftAloneUntilItFinishes)
 {
-    // Holds the load at the last parameter a preset sets, once, until released.
-    struct HoldAtLastParameter : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged(int, float) override
-        {
-            if (held.exchange(true))
-                return;
-            reached.signal();
-            release.wait(10000);
-        }
-        void parameterGestureChanged(int, bool) override {}
-        std::atomic<bool> held {false};
-        juce::WaitableEvent reached, release;
-    } hold;
+    HoldAtLastParameter hold;
 
     const auto& factory = corvane::PresetManager::getFactoryPresets();
     makeEditor();
@@ -465,6 +469,123 @@ TEST_F(CorvaneEditorTest, ALoadUnderWayIsLeftAloneUntilItFinishes)
     EXPECT_EQ(selectedId(), 7);
     EXPECT_EQ(lcdName(), factory[6].name);
     EXPECT_FALSE(modified());
+}
+
+// An editor opened while a program change is under way takes nothing from it, neither the
+// name it is about to write nor its settings, and shows it once it has finished.
+TEST_F(CorvaneEditorTest, AnEditorOpenedDuringALoadShowsItWhenItFinishes)
+{
+    for (const char* name : {"Alpha", "Bravo"})
+    {
+        corvane::PresetData preset;
+        preset.name = name;
+        ASSERT_TRUE(corvane::PresetManager::saveToFile(preset, presets().getChildFile(juce::String(name) + ".corvane")));
+    }
+    processor->refreshUserPresets();
+    sendMidi({juce::MidiMessage::programChange(1, 12)});
+
+    // The editor is built at the load's last parameter, on the loading thread: the load has
+    // begun and not finished.
+    struct OpenAtLastParameter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override
+        {
+            if (auto once = std::exchange(open, nullptr))
+                once();
+        }
+        void parameterGestureChanged(int, bool) override {}
+        std::function<void()> open;
+    } opener;
+    juce::String nameWhileLoading = "not opened";
+    opener.open = [this, &nameWhileLoading] {
+        makeEditor();
+        nameWhileLoading = lcdName();
+    };
+    auto* last = processor->apvts.getParameter("master_level");
+    last->addListener(&opener);
+    processor->loadPresetByIndex(13);
+    last->removeListener(&opener);
+
+    EXPECT_EQ(nameWhileLoading, "");
+    EXPECT_FALSE(modified());
+    editor->syncWithProcessor();
+    EXPECT_EQ(lcdNumber(), "P00");
+    EXPECT_EQ(lcdName(), "Bravo");
+    EXPECT_FALSE(modified());
+}
+
+// A program change that lands while Save as writes its file has the sound: the line shows
+// it, and a later Save does not write its settings into the file Save as chose. So does
+// one still under way when Save as reads the settings.
+TEST_F(CorvaneEditorTest, AProgramChangeDuringSaveAsStaysTheLoadedPreset)
+{
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    const auto mine = presets().getChildFile("Mine.corvane");
+    makeEditor();
+    const auto write = editor->writePresetFile;
+
+    HoldAtLastParameter hold;
+    auto* last = processor->apvts.getParameter("master_level");
+    std::thread audio;
+    const struct
+    {
+        const char* when;
+        // Before Save as reads the settings, and between its write and its record.
+        std::function<void()> beforeCapture, duringWrite;
+        bool savesTheEdit;
+    } rows[] = {
+        {"lands during the write", [] {}, [this] { sendMidi({juce::MidiMessage::programChange(1, 6)}); }, true},
+        {"under way at the capture",
+         [this, &hold, &audio, last] {
+             last->addListener(&hold);
+             audio = std::thread([this] { sendMidi({juce::MidiMessage::programChange(1, 6)}); });
+             ASSERT_TRUE(hold.reached.wait(10000));
+         },
+         [&hold, &audio, last] {
+             hold.release.signal();
+             audio.join();
+             last->removeListener(&hold);
+         },
+         false},
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE(editor->selectFactoryPreset(3)) << row.when;
+        change("a_decay", 0.9f);
+        const auto edited = current();
+        ASSERT_TRUE(! mine.exists() || mine.deleteFile()) << row.when;
+        editor->writePresetFile = [&write, &row](const corvane::PresetData& preset, const juce::File& file,
+                                                 juce::String* why) {
+            const bool written = write(preset, file, why);
+            row.duringWrite();
+            return written;
+        };
+
+        row.beforeCapture();
+        ASSERT_TRUE(editor->saveAs(presets().getChildFile("Mine"))) << row.when;
+        editor->writePresetFile = write;
+        corvane::PresetData saved;
+        ASSERT_TRUE(corvane::PresetManager::loadFromFile(mine, saved)) << row.when;
+        EXPECT_EQ(saved.name, "Mine") << row.when;
+        if (row.savesTheEdit)
+        {
+            EXPECT_EQ(saved.engineA.decay, edited.engineA.decay) << row.when;
+        }
+
+        editor->syncWithProcessor();
+        pumpMessages(100);
+        EXPECT_EQ(selectedId(), 7) << row.when;
+        EXPECT_EQ(lcdName(), factory[6].name) << row.when;
+        EXPECT_FALSE(modified()) << row.when;
+
+        const auto mineText = mine.loadFileAsString();
+        change("a_decay", 0.2f);
+        editor->centerPanel.saveButton.triggerClick();
+        pumpMessages(20);
+        EXPECT_EQ(mine.loadFileAsString(), mineText) << row.when;
+        EXPECT_TRUE(presets().getChildFile(factory[6].name + ".corvane").existsAsFile()) << row.when;
+        EXPECT_TRUE(failures.isEmpty()) << row.when;
+    }
 }
 
 // Choosing the selected factory preset again goes back to it after an edit.
