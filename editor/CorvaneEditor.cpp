@@ -7,7 +7,6 @@
 #include "PanelBackground.h"
 #include "PluginProcessor.h"
 
-#include <atomic>
 #include <cmath>
 
 using namespace CorvaneColours;
@@ -19,6 +18,7 @@ constexpr int kFooterHeight = 30;
 constexpr int kCentreWidth = 312;
 constexpr int kColumnGap = 14;
 const char* const kPresetPattern = "*.corvane";
+const char* const kPresetExtension = ".corvane";
 
 juce::String setupText(bool updateAvailable)
 {
@@ -65,13 +65,14 @@ CorvaneEditor::CorvaneEditor(CorvaneAudioProcessor& processor, juce::AudioProces
     launchChooser = [](juce::FileChooser& chooser, int flags, std::function<void(const juce::FileChooser&)> done) {
         chooser.launchAsync(flags, std::move(done));
     };
+    writePresetFile = [](const corvane::PresetData& preset, const juce::File& file, juce::String* whyNot) {
+        return corvane::PresetManager::saveToFile(preset, file, whyNot);
+    };
 
     copyEngineFields();
     // The line shows the last load made while no editor was open, or nothing; the mark
     // starts off. A load under way now is shown when it finishes.
-    seenLoads = corvaneProcessor.presetLoadsDone();
-    showLoad(corvaneProcessor.lastPresetLoad(), corvaneProcessor.loadedUserPresetName());
-    presetValues = presetParameterValues();
+    syncWithProcessor();
     shownRate = corvaneProcessor.getSampleRate();
     startTimer(50);
 
@@ -133,22 +134,13 @@ void CorvaneEditor::clearMark()
 
 void CorvaneEditor::markClean()
 {
-    presetValues = presetParameterValues();
+    presetValues = corvaneProcessor.presetParameterValues();
     clearMark();
 }
 
 bool CorvaneEditor::isModified() const
 {
     return centerPanel.lcdState.modified;
-}
-
-CorvaneEditor::ParameterValues CorvaneEditor::presetParameterValues() const
-{
-    ParameterValues values {};
-    for (int i = 0; i < corvane::params::kNumParams; ++i)
-        if (CorvaneAudioProcessor::isPresetParameter(i))
-            values[(size_t) i] = corvaneProcessor.rawValueAt(i);
-    return values;
 }
 
 void CorvaneEditor::showLoad(int what, const juce::String& userPresetName)
@@ -167,28 +159,22 @@ void CorvaneEditor::showLoad(int what, const juce::String& userPresetName)
 
 void CorvaneEditor::syncWithProcessor()
 {
-    // Finished count, then the settings and the loaded name, then the begun count: if the
-    // two counts differ, a load was under way while they were read, and they are looked at
-    // again at the next tick.
-    const auto done = corvaneProcessor.presetLoadsDone();
-    const int what = corvaneProcessor.lastPresetLoad();
-    const auto values = presetParameterValues();
-    const auto userPresetName = corvaneProcessor.loadedUserPresetName();
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (corvaneProcessor.presetLoadsBegun() != done)
+    // Nothing while a load is under way: it is looked at again at the next tick.
+    const auto snapshot = corvaneProcessor.presetLoadSnapshot();
+    if (! snapshot)
         return;
 
-    if (done != seenLoads)
+    if (seenLoads != snapshot->loadsDone)
     {
-        seenLoads = done;
-        showLoad(what, userPresetName);
-        presetValues = values;
+        seenLoads = snapshot->loadsDone;
+        showLoad(snapshot->what, snapshot->userPresetName);
+        presetValues = snapshot->presetValues;
         clearMark();
         return;
     }
-    if (values != presetValues)
+    if (snapshot->presetValues != presetValues)
     {
-        presetValues = values;
+        presetValues = snapshot->presetValues;
         if (! isModified())
             setMark();
     }
@@ -245,7 +231,7 @@ bool CorvaneEditor::saveSelected(int id)
     // The name is reduced to a plain file name inside the presets folder.
     const auto file = corvane::PresetManager::getPresetFile(preset.name);
     juce::String why;
-    if (! corvane::PresetManager::saveToFile(preset, file, &why))
+    if (! writePresetFile(preset, file, &why))
     {
         reportFailure("Could not save the preset", file, why);
         return false;
@@ -255,9 +241,17 @@ bool CorvaneEditor::saveSelected(int id)
     return true;
 }
 
+juce::String CorvaneEditor::presetNameFor(const juce::File& chosen)
+{
+    // Only our own extension is one: "Take 1.5" is a name, not "Take 1" with an extension.
+    const auto typed = chosen.getFileName();
+    const juce::String extension(kPresetExtension);
+    return typed.endsWithIgnoreCase(extension) ? typed.dropLastCharacters(extension.length()) : typed;
+}
+
 juce::File CorvaneEditor::presetFileFor(const juce::File& chosen)
 {
-    return chosen.withFileExtension("corvane");
+    return chosen.getSiblingFile(presetNameFor(chosen) + kPresetExtension);
 }
 
 bool CorvaneEditor::needsOverwriteQuestion(const juce::File& chosen)
@@ -270,17 +264,20 @@ bool CorvaneEditor::saveAs(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return false;
-    const auto preset = corvane::PresetManager::captureCurrent(chosen.getFileNameWithoutExtension(), corvaneProcessor);
+    // Loads finished before the settings are read: one that begins from here on, while the
+    // file is written, has the sound when the write ends.
+    const auto loadsSeen = corvaneProcessor.presetLoadsDone();
+    const auto preset = corvane::PresetManager::captureCurrent(presetNameFor(chosen), corvaneProcessor);
     const auto file = presetFileFor(chosen);
     juce::String why;
-    if (! corvane::PresetManager::saveToFile(preset, file, &why))
+    if (! writePresetFile(preset, file, &why))
     {
         reportFailure("Could not save the preset", file, why);
         return false;
     }
     // The saved file is now the loaded preset, as after an import of it: the line names it
-    // and the mark clears.
-    corvaneProcessor.noteFileSaved(preset.name, file);
+    // and the mark clears. Unless a program change came in since: the line shows that.
+    corvaneProcessor.noteFileSaved(preset.name, file, loadsSeen);
     syncWithProcessor();
     corvaneProcessor.refreshUserPresets();
     return true;
@@ -308,10 +305,10 @@ bool CorvaneEditor::exportPreset(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return false;
-    const auto preset = corvane::PresetManager::captureCurrent(chosen.getFileNameWithoutExtension(), corvaneProcessor);
+    const auto preset = corvane::PresetManager::captureCurrent(presetNameFor(chosen), corvaneProcessor);
     const auto file = presetFileFor(chosen);
     juce::String why;
-    if (! corvane::PresetManager::saveToFile(preset, file, &why))
+    if (! writePresetFile(preset, file, &why))
     {
         reportFailure("Could not export the preset", file, why);
         return false;

@@ -14,8 +14,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CorvaneAudioProcessor;
+namespace corvane
+{
+struct PresetData;
+}
 
 // The plug-in window's content: header, both engine panels, the centre panel, the footer,
 // the "Setup / MIDI" button and its overlay. It carries out the preset actions the centre
@@ -48,8 +53,11 @@ public:
     bool importPreset(const juce::File& chosen);
     bool exportPreset(const juce::File& chosen);
 
-    // Save choosers write the chosen name with the extension "corvane". When that is not
-    // the file the chooser already warned about and it exists, the user is asked first.
+    // Save choosers write the chosen name with ".corvane" added, unless it already ends in
+    // ".corvane" in any case; the preset's name is the chosen name without that ending.
+    // When the file written is not the one the chooser already warned about and it exists,
+    // the user is asked first.
+    static juce::String presetNameFor(const juce::File& chosen);
     static juce::File presetFileFor(const juce::File& chosen);
     static bool needsOverwriteQuestion(const juce::File& chosen);
 
@@ -72,6 +80,9 @@ public:
     // replace both, so that nothing opens a window.
     std::function<void(const juce::String& title, const juce::String& message)> showFailure;
     std::function<void(juce::FileChooser&, int flags, std::function<void(const juce::FileChooser&)>)> launchChooser;
+    // How Save, Save as and Export write a preset file (PresetManager::saveToFile). Tests wrap
+    // it, to act while a file is written.
+    std::function<bool(const corvane::PresetData&, const juce::File&, juce::String* whyNot)> writePresetFile;
 
     static constexpr int kDefaultWidth = 1180;
     static constexpr int kDefaultHeight = 760;
@@ -102,7 +113,6 @@ private:
     // Shows load `what` (CorvaneAudioProcessor::lastPresetLoad); a user file's name comes
     // with the load.
     void showLoad(int what, const juce::String& userPresetName);
-    ParameterValues presetParameterValues() const;
     void reportFailure(const juce::String& title, const juce::File& file, const juce::String& why);
     void launchSaveAs();
     void launchImport();
@@ -111,9 +121,10 @@ private:
     // a file the chooser did not warn about.
     void writeChosen(const juce::File& chosen, std::function<void(const juce::File&)> write);
 
-    // The settings as last loaded or saved, and the processor's load count they go with.
+    // The settings as last loaded or saved, and the processor's load count they go with;
+    // no count until a load has been shown.
     ParameterValues presetValues {};
-    std::uint32_t seenLoads = 0;
+    std::optional<std::uint32_t> seenLoads;
     // The file Save writes when no factory preset is selected: the one Save as wrote, while
     // the line shows it; otherwise none, and Save asks.
     juce::File saveTarget;

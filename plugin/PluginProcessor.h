@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The plug-in: 45 parameters, the MIDI map, the plug-in state, and the dual
@@ -60,10 +61,6 @@ public:
     // The name inside the user file a program change reaches (program 12 + fileIndex), as
     // last read; empty when there is none. Message thread.
     juce::String userPresetName(int fileIndex) const;
-    // The name of the user file the last such program change loaded, carried with the load:
-    // the folder may have been read again since. Read it as the parameters, between
-    // presetLoadsDone and presetLoadsBegun: while a load is under way it may be half written.
-    juce::String loadedUserPresetName() const;
 
     // What the last preset load was, for the editor's preset line: a program number
     // (0..127, factory or user file), a restored state, or a file the editor imported.
@@ -71,16 +68,34 @@ public:
     static constexpr int kLoadedState = 128;
     static constexpr int kLoadedFile = 129;
 
+    // The raw values of the 41 preset parameters; the others read 0.
+    using PresetValues = std::array<float, corvane::params::kNumParams>;
+    PresetValues presetParameterValues() const;
+
+    // The last preset load as it left things: what it was, the user file's name carried with
+    // it (the folder may have been read again since), and the preset parameters' values.
+    struct PresetLoadSnapshot
+    {
+        std::uint32_t loadsDone = 0;
+        int what = kLoadedNothing;
+        juce::String userPresetName;
+        PresetValues presetValues {};
+    };
+    // Nothing while a load is under way, or when one began while it was read: a half-written
+    // name or half-applied settings are never handed out. Look again later. Message thread.
+    std::optional<PresetLoadSnapshot> presetLoadSnapshot() const;
+
     // Applies a preset and records the load as `what`. Runs on the audio thread (program
     // changes) and on the message thread (the editor's actions); it takes no lock.
     void loadPreset(const corvane::PresetData& preset, int what);
     // Records a state restored by the host; called once the state is applied.
     void noteStateRestored();
     // Records a preset the editor has just saved with Save as as a file load: the settings
-    // are that file's now. Message thread.
-    void noteFileSaved(const juce::String& name, const juce::File& file);
-    // Loads begun and finished so far: while they differ a load is under way. The editor
-    // reads the finished count, then the parameters, then the begun count.
+    // are that file's now. `loadsSeen` is presetLoadsDone() read before the settings were
+    // captured: if a load has begun since, it has the sound and stays the loaded preset, and
+    // nothing is recorded. Returns whether the file was recorded. Message thread.
+    bool noteFileSaved(const juce::String& name, const juce::File& file, std::uint32_t loadsSeen);
+    // Loads begun and finished so far: while they differ a load is under way.
     std::uint32_t presetLoadsBegun() const { return loadsBegun.load(std::memory_order_relaxed); }
     std::uint32_t presetLoadsDone() const { return loadsDone.load(std::memory_order_acquire); }
     int lastPresetLoad() const { return lastLoad.load(std::memory_order_relaxed); }
@@ -120,6 +135,8 @@ private:
     void beginPresetLoad();
     void endPresetLoad(int what);
     void loadUserPreset(const corvane::UserPresetList::Entry& entry, int program);
+    // May be half written while a load is under way: presetLoadSnapshot checks.
+    juce::String loadedUserPresetName() const;
 
     std::atomic<std::uint32_t> loadsBegun {0};
     std::atomic<std::uint32_t> loadsDone {0};

@@ -140,12 +140,45 @@ void CorvaneAudioProcessor::noteStateRestored()
     endPresetLoad(kLoadedState);
 }
 
-void CorvaneAudioProcessor::noteFileSaved(const juce::String& name, const juce::File& file)
+bool CorvaneAudioProcessor::noteFileSaved(const juce::String& name, const juce::File& file, std::uint32_t loadsSeen)
 {
+    // The settings were read before this: a load whose changes they saw has its begin seen here.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // Begun only if no load has begun since, in one step: a program change cannot slip in
+    // between the check and the record. A load under way at the capture fails it too.
+    auto expected = loadsSeen;
+    if (! loadsBegun.compare_exchange_strong(expected, loadsSeen + 1, std::memory_order_acq_rel,
+                                             std::memory_order_relaxed))
+        return false;
+    endPresetLoad(kLoadedFile);
+    // Only this thread reads these, after the count it has just moved.
     importedPresetName = name;
     savedPresetFile = file;
-    beginPresetLoad();
-    endPresetLoad(kLoadedFile);
+    return true;
+}
+
+CorvaneAudioProcessor::PresetValues CorvaneAudioProcessor::presetParameterValues() const
+{
+    PresetValues values {};
+    for (int i = 0; i < corvane::params::kNumParams; ++i)
+        if (isPresetParameter(i))
+            values[static_cast<size_t>(i)] = rawValueAt(i);
+    return values;
+}
+
+std::optional<CorvaneAudioProcessor::PresetLoadSnapshot> CorvaneAudioProcessor::presetLoadSnapshot() const
+{
+    // Finished count, then what the load left, then the begun count: if the two counts
+    // differ, a load was under way during the read.
+    PresetLoadSnapshot snapshot;
+    snapshot.loadsDone = presetLoadsDone();
+    snapshot.what = lastPresetLoad();
+    snapshot.presetValues = presetParameterValues();
+    snapshot.userPresetName = loadedUserPresetName();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (presetLoadsBegun() != snapshot.loadsDone)
+        return std::nullopt;
+    return snapshot;
 }
 
 bool CorvaneAudioProcessor::isPresetParameter(int hostIndex)

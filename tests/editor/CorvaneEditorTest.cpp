@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 using namespace editortest;
 
@@ -22,6 +23,22 @@ struct FinishedProbe : corvane::updater::CorvaneUpdateChecker::Listener
 {
     void updateCheckFinished(const corvane::updater::UpdateInfo&) override { ++finished; }
     int finished = 0;
+};
+
+// Holds a load at the last parameter a preset sets, once, until released: the load has
+// begun and not finished. Listens to "master_level".
+struct HoldAtLastParameter : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float) override
+    {
+        if (held.exchange(true))
+            return;
+        reached.signal();
+        release.wait(10000);
+    }
+    void parameterGestureChanged(int, bool) override {}
+    std::atomic<bool> held {false};
+    juce::WaitableEvent reached, release;
 };
 } // namespace
 
@@ -368,7 +385,7 @@ TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
          factory[2].name},
         {"next chevron", [this] { editor->centerPanel.nextButton.triggerClick(); }, 4, factory[3].name},
         {"program change 6", [this] { sendMidi({juce::MidiMessage::programChange(1, 6)}); }, 7, factory[6].name},
-        {"save as", [this] { editor->saveAs(home.folder().getChildFile("Saved Here.txt")); }, 0, "Saved Here"},
+        {"save as", [this] { editor->saveAs(home.folder().getChildFile("Saved Here.corvane")); }, 0, "Saved Here"},
         {"user program change", [this] { sendMidi({juce::MidiMessage::programChange(1, 12)}); }, 0, "Night Drive"},
         {"previous chevron from none", [this] { editor->centerPanel.prevButton.triggerClick(); }, 12, factory[11].name},
         // The folder is read again before the editor looks: a file sorted first now has
@@ -419,20 +436,7 @@ TEST_F(CorvaneEditorTest, ThePresetLineShowsWhatIsLoaded)
 // it must take neither the half-changed settings for an edit nor the load as finished.
 TEST_F(CorvaneEditorTest, ALoadUnderWayIsLeftAloneUntilItFinishes)
 {
-    // Holds the load at the last parameter a preset sets, once, until released.
-    struct HoldAtLastParameter : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged(int, float) override
-        {
-            if (held.exchange(true))
-                return;
-            reached.signal();
-            release.wait(10000);
-        }
-        void parameterGestureChanged(int, bool) override {}
-        std::atomic<bool> held {false};
-        juce::WaitableEvent reached, release;
-    } hold;
+    HoldAtLastParameter hold;
 
     const auto& factory = corvane::PresetManager::getFactoryPresets();
     makeEditor();
@@ -465,6 +469,123 @@ TEST_F(CorvaneEditorTest, ALoadUnderWayIsLeftAloneUntilItFinishes)
     EXPECT_EQ(selectedId(), 7);
     EXPECT_EQ(lcdName(), factory[6].name);
     EXPECT_FALSE(modified());
+}
+
+// An editor opened while a program change is under way takes nothing from it, neither the
+// name it is about to write nor its settings, and shows it once it has finished.
+TEST_F(CorvaneEditorTest, AnEditorOpenedDuringALoadShowsItWhenItFinishes)
+{
+    for (const char* name : {"Alpha", "Bravo"})
+    {
+        corvane::PresetData preset;
+        preset.name = name;
+        ASSERT_TRUE(corvane::PresetManager::saveToFile(preset, presets().getChildFile(juce::String(name) + ".corvane")));
+    }
+    processor->refreshUserPresets();
+    sendMidi({juce::MidiMessage::programChange(1, 12)});
+
+    // The editor is built at the load's last parameter, on the loading thread: the load has
+    // begun and not finished.
+    struct OpenAtLastParameter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override
+        {
+            if (auto once = std::exchange(open, nullptr))
+                once();
+        }
+        void parameterGestureChanged(int, bool) override {}
+        std::function<void()> open;
+    } opener;
+    juce::String nameWhileLoading = "not opened";
+    opener.open = [this, &nameWhileLoading] {
+        makeEditor();
+        nameWhileLoading = lcdName();
+    };
+    auto* last = processor->apvts.getParameter("master_level");
+    last->addListener(&opener);
+    processor->loadPresetByIndex(13);
+    last->removeListener(&opener);
+
+    EXPECT_EQ(nameWhileLoading, "");
+    EXPECT_FALSE(modified());
+    editor->syncWithProcessor();
+    EXPECT_EQ(lcdNumber(), "P00");
+    EXPECT_EQ(lcdName(), "Bravo");
+    EXPECT_FALSE(modified());
+}
+
+// A program change that lands while Save as writes its file has the sound: the line shows
+// it, and a later Save does not write its settings into the file Save as chose. So does
+// one still under way when Save as reads the settings.
+TEST_F(CorvaneEditorTest, AProgramChangeDuringSaveAsStaysTheLoadedPreset)
+{
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    const auto mine = presets().getChildFile("Mine.corvane");
+    makeEditor();
+    const auto write = editor->writePresetFile;
+
+    HoldAtLastParameter hold;
+    auto* last = processor->apvts.getParameter("master_level");
+    std::thread audio;
+    const struct
+    {
+        const char* when;
+        // Before Save as reads the settings, and between its write and its record.
+        std::function<void()> beforeCapture, duringWrite;
+        bool savesTheEdit;
+    } rows[] = {
+        {"lands during the write", [] {}, [this] { sendMidi({juce::MidiMessage::programChange(1, 6)}); }, true},
+        {"under way at the capture",
+         [this, &hold, &audio, last] {
+             last->addListener(&hold);
+             audio = std::thread([this] { sendMidi({juce::MidiMessage::programChange(1, 6)}); });
+             ASSERT_TRUE(hold.reached.wait(10000));
+         },
+         [&hold, &audio, last] {
+             hold.release.signal();
+             audio.join();
+             last->removeListener(&hold);
+         },
+         false},
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE(editor->selectFactoryPreset(3)) << row.when;
+        change("a_decay", 0.9f);
+        const auto edited = current();
+        ASSERT_TRUE(! mine.exists() || mine.deleteFile()) << row.when;
+        editor->writePresetFile = [&write, &row](const corvane::PresetData& preset, const juce::File& file,
+                                                 juce::String* why) {
+            const bool written = write(preset, file, why);
+            row.duringWrite();
+            return written;
+        };
+
+        row.beforeCapture();
+        ASSERT_TRUE(editor->saveAs(presets().getChildFile("Mine"))) << row.when;
+        editor->writePresetFile = write;
+        corvane::PresetData saved;
+        ASSERT_TRUE(corvane::PresetManager::loadFromFile(mine, saved)) << row.when;
+        EXPECT_EQ(saved.name, "Mine") << row.when;
+        if (row.savesTheEdit)
+        {
+            EXPECT_EQ(saved.engineA.decay, edited.engineA.decay) << row.when;
+        }
+
+        editor->syncWithProcessor();
+        pumpMessages(100);
+        EXPECT_EQ(selectedId(), 7) << row.when;
+        EXPECT_EQ(lcdName(), factory[6].name) << row.when;
+        EXPECT_FALSE(modified()) << row.when;
+
+        const auto mineText = mine.loadFileAsString();
+        change("a_decay", 0.2f);
+        editor->centerPanel.saveButton.triggerClick();
+        pumpMessages(20);
+        EXPECT_EQ(mine.loadFileAsString(), mineText) << row.when;
+        EXPECT_TRUE(presets().getChildFile(factory[6].name + ".corvane").existsAsFile()) << row.when;
+        EXPECT_TRUE(failures.isEmpty()) << row.when;
+    }
 }
 
 // Choosing the selected factory preset again goes back to it after an edit.
@@ -546,24 +667,73 @@ TEST_F(CorvaneEditorTest, SaveWritesTheSelectedPresetsNameIntoThePresetsFolder)
     EXPECT_TRUE(modified());
 }
 
-TEST_F(CorvaneEditorTest, SaveAsReplacesAnyExtensionWithCorvane)
+// Only a trailing ".corvane", in any case, is the extension: any other name is the preset's
+// name whole, and the file is that name with ".corvane" added. The chooser warned about the
+// name it returned; a different file written over an existing one is asked about first.
+TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
 {
     makeEditor();
-    change("b_enable", 0.0f);
-    const auto folder = home.folder().getChildFile("chosen");
-    folder.createDirectory();
+    const struct
+    {
+        const char* chosen;
+        const char* file;
+        const char* name;
+        bool asks;
+    } rows[] = {
+        {"Take 1.5", "Take 1.5.corvane", "Take 1.5", false},
+        {"Mix v2.1.corvane", "Mix v2.1.corvane", "Mix v2.1", false},
+        {"Plain", "Plain.corvane", "Plain", true},
+        {"Late Night.txt", "Late Night.txt.corvane", "Late Night.txt", false},
+        {"Kept.CORVANE", "Kept.corvane", "Kept", true},
+        {"Take 1.corvane", "Take 1.corvane", "Take 1", false},
+    };
+    const struct
+    {
+        const char* action;
+        std::function<bool(const juce::File&)> write;
+        bool namesTheLine;
+    } actions[] = {
+        {"save as", [this](const juce::File& f) { return editor->saveAs(f); }, true},
+        {"export", [this](const juce::File& f) { return editor->exportPreset(f); }, false},
+    };
+    for (const auto& action : actions)
+    {
+        // Other presets already there; "Take 1" is not "Take 1.5"'s to replace.
+        const auto folder = home.folder().getChildFile(action.action);
+        ASSERT_TRUE(folder.createDirectory());
+        for (const char* existing : {"Take 1.corvane", "Plain.corvane", "Kept.corvane"})
+            ASSERT_TRUE(folder.getChildFile(existing).replaceWithText("{\"name\":\"other\"}"));
 
-    ASSERT_TRUE(editor->saveAs(folder.getChildFile("Late Night.txt")));
-    EXPECT_FALSE(folder.getChildFile("Late Night.txt").exists());
-    corvane::PresetData saved;
-    ASSERT_TRUE(corvane::PresetManager::loadFromFile(folder.getChildFile("Late Night.corvane"), saved));
-    EXPECT_EQ(saved.name, "Late Night");
-    EXPECT_FALSE(saved.engineB.enabled);
-    EXPECT_FALSE(modified());
+        for (const auto& row : rows)
+        {
+            const auto where = juce::String(action.action) + " " + row.chosen;
+            const auto chosen = folder.getChildFile(row.chosen);
+            const auto expected = folder.getChildFile(row.file);
+            EXPECT_EQ(CorvaneEditor::presetFileFor(chosen), expected) << where;
+            EXPECT_EQ(CorvaneEditor::needsOverwriteQuestion(chosen), row.asks) << where;
+
+            change("b_enable", 1.0f - processor->apvts.getParameter("b_enable")->getValue());
+            const bool engineB = current().engineB.enabled;
+            ASSERT_TRUE(action.write(chosen)) << where;
+            corvane::PresetData saved;
+            ASSERT_TRUE(corvane::PresetManager::loadFromFile(expected, saved)) << where;
+            EXPECT_EQ(saved.name, row.name) << where;
+            EXPECT_EQ(saved.engineB.enabled, engineB) << where;
+            if (juce::String(row.file) != row.chosen)
+            {
+                EXPECT_FALSE(chosen.exists()) << where;
+            }
+            // Export leaves the line on what Save as wrote last.
+            EXPECT_EQ(lcdName(), action.namesTheLine ? row.name : "Take 1") << where;
+        }
+        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false).size(), 6) << action.action;
+    }
 
     // A cancelled chooser gives an empty file: nothing happens.
-    change("b_enable", 1.0f);
+    change("b_enable", 1.0f - processor->apvts.getParameter("b_enable")->getValue());
+    ASSERT_TRUE(modified());
     EXPECT_FALSE(editor->saveAs(juce::File()));
+    EXPECT_FALSE(editor->exportPreset(juce::File()));
     EXPECT_TRUE(modified());
     EXPECT_TRUE(failures.isEmpty());
 }
@@ -686,7 +856,7 @@ TEST_F(CorvaneEditorTest, FailedFileActionsSayWhatWentWrong)
         {"save over a folder", [this] { return editor->saveSelected(5); }, inTheWay, "Could not save the preset",
          "A folder of that name is in the way."},
         {"save as into a missing folder", [this, folder] { return editor->saveAs(folder.getChildFile("gone/x.txt")); },
-         folder.getChildFile("gone/x.corvane"), "Could not save the preset", "does not exist."},
+         folder.getChildFile("gone/x.txt.corvane"), "Could not save the preset", "does not exist."},
         {"save as over a read-only file", [this, kept] { return editor->saveAs(kept); }, kept,
          "Could not save the preset", "The folder is read-only."},
         {"export into a read-only folder", [this, readOnly] { return editor->exportPreset(readOnly.getChildFile("e")); },
@@ -752,7 +922,7 @@ TEST_F(CorvaneEditorTest, ExportWritesTheFileAndKeepsTheMark)
     change("b_oct_enable", 1.0f);
     ASSERT_TRUE(modified());
 
-    const auto chosen = home.folder().getChildFile("Desk Copy.json");
+    const auto chosen = home.folder().getChildFile("Desk Copy");
     ASSERT_TRUE(editor->exportPreset(chosen));
     corvane::PresetData saved;
     ASSERT_TRUE(corvane::PresetManager::loadFromFile(home.folder().getChildFile("Desk Copy.corvane"), saved));
@@ -787,22 +957,6 @@ TEST_F(CorvaneEditorTest, ExportStartsOnTheDesktopOrInHome)
         EXPECT_EQ(CorvaneEditor::exportStartFile(row.presetName), row.expected)
             << row.presetName << (row.desktopExists ? " with" : " without") << " a desktop folder";
     }
-}
-
-// The chooser warns about the name it returned; writing a different name (the extension
-// replaced) over an existing file asks first.
-TEST_F(CorvaneEditorTest, OverwritingADifferentExistingFileIsAskedAbout)
-{
-    const auto folder = home.folder();
-    folder.getChildFile("kept.corvane").replaceWithText("{}");
-    const struct
-    {
-        const char* chosen;
-        bool asks;
-    } rows[] = {{"kept.corvane", false}, {"kept.txt", true}, {"kept", true}, {"fresh.txt", false},
-                {"fresh.corvane", false}};
-    for (const auto& row : rows)
-        EXPECT_EQ(CorvaneEditor::needsOverwriteQuestion(folder.getChildFile(row.chosen)), row.asks) << row.chosen;
 }
 
 // ---- updates -------------------------------------------------------------------------------

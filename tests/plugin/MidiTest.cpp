@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 using corvane::PresetData;
@@ -37,6 +39,32 @@ std::map<juce::String, float> allValues(CorvaneAudioProcessor& p)
     }
     return values;
 }
+
+// The loaded user file's name, or a mark when the processor hands out no snapshot.
+juce::String loadedName(const CorvaneAudioProcessor& p)
+{
+    const auto snapshot = p.presetLoadSnapshot();
+    return snapshot ? snapshot->userPresetName : juce::String("<none>");
+}
+
+// Runs `during` once, at the last parameter a load sets: the load has begun and not finished.
+struct AtLastParameter : juce::AudioProcessorParameter::Listener
+{
+    AtLastParameter(CorvaneAudioProcessor& p, std::function<void()> f)
+        : parameter(*p.apvts.getParameter("master_level")), during(std::move(f))
+    {
+        parameter.addListener(this);
+    }
+    ~AtLastParameter() override { parameter.removeListener(this); }
+    void parameterValueChanged(int, float) override
+    {
+        if (auto once = std::exchange(during, nullptr))
+            once();
+    }
+    void parameterGestureChanged(int, bool) override {}
+    juce::AudioProcessorParameter& parameter;
+    std::function<void()> during;
+};
 
 // Runs one block of no samples carrying the given messages: MIDI is handled all the same.
 // The processor must have been prepared, as a host does before any block.
@@ -318,15 +346,15 @@ TEST(Midi, AUserFilesNameGoesWithItsLoad)
     ASSERT_TRUE(write("b.corvane", "Bravo"));
     CorvaneAudioProcessor p;
     p.prepareToPlay(48000.0, 16);
-    EXPECT_EQ(p.loadedUserPresetName(), "");
+    EXPECT_EQ(loadedName(p), "");
     sendMidi(p, {juce::MidiMessage::programChange(1, 12)});
-    EXPECT_EQ(p.loadedUserPresetName(), "Bravo");
+    EXPECT_EQ(loadedName(p), "Bravo");
 
     ASSERT_TRUE(write("a.corvane", "Alpha"));
     p.refreshUserPresets();
     EXPECT_EQ(p.userPresetName(0), "Alpha");
     EXPECT_EQ(p.lastPresetLoad(), 12);
-    EXPECT_EQ(p.loadedUserPresetName(), "Bravo");
+    EXPECT_EQ(loadedName(p), "Bravo");
 
     // 'x' and two-byte letters: the last whole letter ends at byte 255.
     juce::String accented;
@@ -335,7 +363,83 @@ TEST(Midi, AUserFilesNameGoesWithItsLoad)
     ASSERT_TRUE(write("c.corvane", "x" + accented));
     p.refreshUserPresets();
     sendMidi(p, {juce::MidiMessage::programChange(1, 14)});
-    EXPECT_EQ(p.loadedUserPresetName(), "x" + accented.substring(0, 127));
+    EXPECT_EQ(loadedName(p), "x" + accented.substring(0, 127));
+}
+
+// The snapshot of the last load is whole or nothing: while a load is under way it hands out
+// neither the name the load is about to write nor its half-applied settings.
+TEST(Midi, TheLoadSnapshotIsNothingWhileALoadIsUnderWay)
+{
+    ScopedHome home;
+    PresetData bravo;
+    bravo.name = "Bravo";
+    bravo.masterLevel = 0.25f;
+    ASSERT_TRUE(PresetManager::saveToFile(bravo, PresetManager::getPresetsDirectory().getChildFile("b.corvane")));
+    CorvaneAudioProcessor p;
+    p.prepareToPlay(48000.0, 16);
+
+    const auto before = p.presetLoadSnapshot();
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->what, CorvaneAudioProcessor::kLoadedNothing);
+    EXPECT_EQ(before->userPresetName, "");
+
+    bool snapshotDuringLoad = true;
+    {
+        AtLastParameter during(p, [&] { snapshotDuringLoad = p.presetLoadSnapshot().has_value(); });
+        sendMidi(p, {juce::MidiMessage::programChange(1, 12)});
+    }
+    EXPECT_FALSE(snapshotDuringLoad);
+
+    const auto after = p.presetLoadSnapshot();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->loadsDone, before->loadsDone + 1);
+    EXPECT_EQ(after->what, 12);
+    EXPECT_EQ(after->userPresetName, "Bravo");
+    EXPECT_EQ(after->presetValues[corvane::params::kMasterLevel], 0.25f);
+}
+
+// Save as's record of its file as the loaded preset stands only if no load has begun since
+// the settings were read: a program change since then stays the loaded preset.
+TEST(Midi, ASavedFileIsRecordedOnlyIfNoLoadBeganSince)
+{
+    ScopedHome home;
+    CorvaneAudioProcessor p;
+    p.prepareToPlay(48000.0, 16);
+    const auto file = home.home.getChildFile("Mine.corvane");
+
+    const struct
+    {
+        const char* when;
+        std::function<void(std::uint32_t& loadsSeen)> between;
+        bool recorded;
+        int what;
+    } rows[] = {
+        {"nothing in between", [](std::uint32_t&) {}, true, CorvaneAudioProcessor::kLoadedFile},
+        {"a program change in between", [&p](std::uint32_t&) { sendMidi(p, {juce::MidiMessage::programChange(1, 4)}); },
+         false, 4},
+        {"a program change under way at the capture",
+         [&p](std::uint32_t& loadsSeen) {
+             AtLastParameter during(p, [&] { loadsSeen = p.presetLoadsDone(); });
+             sendMidi(p, {juce::MidiMessage::programChange(1, 7)});
+         },
+         false, 7},
+    };
+    for (const auto& row : rows)
+    {
+        sendMidi(p, {juce::MidiMessage::programChange(1, 0)});
+        p.importedPresetName = "Earlier";
+        p.savedPresetFile = juce::File();
+        auto loadsSeen = p.presetLoadsDone();
+        row.between(loadsSeen);
+        const auto loads = p.presetLoadsDone();
+
+        EXPECT_EQ(p.noteFileSaved("Mine", file, loadsSeen), row.recorded) << row.when;
+        EXPECT_EQ(p.lastPresetLoad(), row.what) << row.when;
+        EXPECT_EQ(p.presetLoadsDone(), loads + (row.recorded ? 1u : 0u)) << row.when;
+        EXPECT_EQ(p.presetLoadsBegun(), p.presetLoadsDone()) << row.when;
+        EXPECT_EQ(p.importedPresetName, row.recorded ? "Mine" : "Earlier") << row.when;
+        EXPECT_EQ(p.savedPresetFile, row.recorded ? file : juce::File()) << row.when;
+    }
 }
 
 TEST(Midi, MessagesActFromTheStartOfTheirBlock)
