@@ -324,7 +324,15 @@ bool PresetManager::loadFromFile(const juce::File& file, PresetData& out, juce::
         return false;
     }
 
-    if (deserializeFromJson(untrusted::textOfFileBytes(data.getData(), data.getSize()), out))
+    // The limit holds for the text as well: UTF-16, Windows-1252 and stray bytes grow when
+    // read, and a file whose text is over the limit is as much too large as one over it on disk.
+    const auto text = untrusted::textOfFileBytes(data.getData(), data.getSize());
+    if (text.getNumBytesAsUTF8() > static_cast<size_t>(kMaxPresetBytes))
+    {
+        say(whyNot, "The file is too large to be a preset.");
+        return false;
+    }
+    if (deserializeFromJson(text, out))
         return true;
     say(whyNot, "The file is not a Corvane preset.");
     return false;

@@ -531,6 +531,49 @@ TEST_F(PresetFiles, SaveAtTheSizeLimit)
     EXPECT_FALSE(saveOverGoodFile(record));
 }
 
+// Files under the size limit whose text grows past it when read (UTF-16 to UTF-8, a
+// Windows-1252 byte to two, a stray byte to U+FFFD) are refused as too large, the same
+// answer as a file over the limit, not as something that is no preset.
+TEST_F(PresetFiles, TextLargerThanItsFileIsTooLarge)
+{
+    // A name of `count` CJK characters: two bytes each in UTF-16, three in UTF-8.
+    const auto utf16 = [](bool bigEndian, int count) {
+        return utf16Bytes(u"{\"name\":\"" + std::u16string(static_cast<size_t>(count), u'\x4e2d') + u"\"}", bigEndian);
+    };
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"UTF-16LE, 200 KB", utf16(false, 100000), false},
+        {"UTF-16BE, 200 KB", utf16(true, 100000), false},
+        {"Windows-1252, 150 KB", "{\"name\":\"" + std::string(150000, '\xe9') + "\"}", false},
+        {"UTF-8 mark and stray bytes, 100 KB", "\xef\xbb\xbf{\"name\":\"" + std::string(100000, '\xff') + "\"}", false},
+        // Its text fits: it loads.
+        {"UTF-16LE, 160 KB", utf16(false, 80000), true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_LT(row.bytes.size(), 256u * 1024u);
+        PresetData record = oddRecord();
+        juce::String why;
+        EXPECT_EQ(PresetManager::loadFromFile(write("Wide.corvane", row.bytes.data(), row.bytes.size()), record, &why),
+            row.loads);
+        if (row.loads)
+        {
+            EXPECT_EQ(record.name.length(), 80000);
+        }
+        else
+        {
+            EXPECT_EQ(why, juce::String("The file is too large to be a preset."));
+            EXPECT_EQ(record, oddRecord());
+        }
+    }
+}
+
 // How file bytes become text. After a UTF-8 mark nothing but UTF-8 is read (a UTF-16 mark
 // behind it once made JUCE decode UTF-16 from an odd address); a surrogate or overlong
 // form reads as U+FFFD, what a save would write back; other encodings read as before.
