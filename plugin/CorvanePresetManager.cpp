@@ -264,6 +264,16 @@ bool PresetManager::saveToFile(const PresetData& preset, const juce::File& file,
     const auto text = serializeToJson(preset);
     const auto numBytes = text.getNumBytesAsUTF8();
 
+    // A load refuses a file over the size limit, and the writer escapes each control or
+    // non-ASCII character in six bytes, so text that loaded from a file well under the limit
+    // can come out over it. Such a preset is refused before anything is written: no file is
+    // left behind that would not load.
+    if (numBytes > static_cast<size_t>(kMaxPresetBytes))
+    {
+        say(whyNot, "The preset's name, author or description is too long to be saved.");
+        return false;
+    }
+
     // Written in full beside the target and only then moved over it, so a failed write
     // never leaves half a preset in place of a good one. The temporary name does not end
     // in ".corvane": a leftover must not show up in the folder's preset listing.
@@ -314,7 +324,15 @@ bool PresetManager::loadFromFile(const juce::File& file, PresetData& out, juce::
         return false;
     }
 
-    if (deserializeFromJson(untrusted::textOfFileBytes(data.getData(), data.getSize()), out))
+    // The limit holds for the text as well: UTF-16, Windows-1252 and stray bytes grow when
+    // read, and a file whose text is over the limit is as much too large as one over it on disk.
+    const auto text = untrusted::textOfFileBytes(data.getData(), data.getSize());
+    if (text.getNumBytesAsUTF8() > static_cast<size_t>(kMaxPresetBytes))
+    {
+        say(whyNot, "The file is too large to be a preset.");
+        return false;
+    }
+    if (deserializeFromJson(text, out))
         return true;
     say(whyNot, "The file is not a Corvane preset.");
     return false;

@@ -67,6 +67,8 @@ class PresetManager
 public:
     // Preset text larger or nested deeper than this is refused before parsing: a real
     // preset is under 2 KB and three levels deep, and the JSON parser recurses per level.
+    // The size limit holds for a file's bytes and for its text read as UTF-8; Save refuses a
+    // preset whose file would be over it, so every file it writes loads back.
     static constexpr int kMaxPresetBytes = 256 * 1024;
     static constexpr int kMaxNestingDepth = 16;
 

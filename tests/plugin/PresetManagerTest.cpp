@@ -59,6 +59,19 @@ PresetData oddRecord()
     return p;
 }
 
+// UTF-16 text as a file holds it, after its byte-order mark.
+std::string utf16Bytes(const std::u16string& text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (const char16_t unit : text)
+    {
+        const auto high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xff);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
 TEST(PresetRecords, RoundTripThroughText)
 {
     std::vector<PresetData> records {PresetData(), oddRecord()};
@@ -346,6 +359,37 @@ protected:
         ASSERT_TRUE(PresetManager::loadFromFile(copy, reloaded));
         EXPECT_EQ(reloaded, loaded);
     }
+
+    // Saves `record` over a good preset file. A save that succeeds must load back as the
+    // record; one that fails must say why and leave the old file and the folder as they were.
+    // Returns whether it saved.
+    bool saveOverGoodFile(const PresetData& record)
+    {
+        const auto file = folder.getChildFile("Target.corvane");
+        EXPECT_TRUE(PresetManager::saveToFile(oddRecord(), file));
+        const auto before = file.loadFileAsString();
+        const auto listing = [this] { return folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"); };
+        const auto filesBefore = listing();
+
+        juce::String why;
+        if (PresetManager::saveToFile(record, file, &why))
+        {
+            PresetData reloaded;
+            const bool loaded = PresetManager::loadFromFile(file, reloaded, &why);
+            EXPECT_TRUE(loaded) << "saved as " << file.getSize() << " bytes, then: " << why;
+            if (loaded)
+            {
+                EXPECT_EQ(reloaded, record);
+            }
+            return true;
+        }
+        EXPECT_EQ(why, juce::String(kTooLargeToSave));
+        EXPECT_EQ(file.loadFileAsString(), before);
+        EXPECT_EQ(listing(), filesBefore) << "temporary file left";
+        return false;
+    }
+
+    static constexpr const char* kTooLargeToSave = "The preset's name, author or description is too long to be saved.";
 };
 
 TEST_F(PresetFiles, SaveAndLoad)
@@ -445,6 +489,91 @@ TEST_F(PresetFiles, BadFilesAreRefused)
     }
 }
 
+// A file well under the size limit can hold text that the writer makes six times longer
+// (each control or non-ASCII character escaped as \uXXXX). What imports either saves to a
+// file that imports again, or its save is refused with nothing written.
+TEST_F(PresetFiles, WhatLoadsSavesToWhatLoadsOrIsRefused)
+{
+    struct Row
+    {
+        const char* what;
+        std::string text; // UTF-8, raw inside the JSON string
+    };
+    const Row rows[] = {
+        {"44.7 KB of control characters", std::string(44700, '\x01')},
+        {"121 KB of e-acute", juce::String::repeatedString(juce::String::fromUTF8(u8"\u00e9"), 60500).toStdString()},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const std::string bytes = "{\"name\":\"Big\",\"description\":\"" + row.text + "\"}";
+        ASSERT_LT(bytes.size(), 256u * 1024u);
+        PresetData loaded;
+        ASSERT_TRUE(PresetManager::loadFromFile(write("Big.corvane", bytes.data(), bytes.size()), loaded));
+        ASSERT_EQ(loaded.description.getNumBytesAsUTF8(), row.text.size());
+        saveOverGoodFile(loaded);
+    }
+}
+
+// The limit of a save is the limit of a load, 256 KB of file: a record whose file is exactly
+// that saves and loads back, one byte more is refused.
+TEST_F(PresetFiles, SaveAtTheSizeLimit)
+{
+    PresetData record = oddRecord();
+    record.description.clear();
+    const auto rest = static_cast<int>(PresetManager::serializeToJson(record).getNumBytesAsUTF8());
+    record.description = juce::String::repeatedString("x", 256 * 1024 - rest);
+    ASSERT_EQ(PresetManager::serializeToJson(record).getNumBytesAsUTF8(), 256u * 1024u);
+    EXPECT_TRUE(saveOverGoodFile(record));
+    EXPECT_EQ(folder.getChildFile("Target.corvane").getSize(), 256 * 1024);
+
+    record.description << "x";
+    EXPECT_FALSE(saveOverGoodFile(record));
+}
+
+// Files under the size limit whose text grows past it when read (UTF-16 to UTF-8, a
+// Windows-1252 byte to two, a stray byte to U+FFFD) are refused as too large, the same
+// answer as a file over the limit, not as something that is no preset.
+TEST_F(PresetFiles, TextLargerThanItsFileIsTooLarge)
+{
+    // A name of `count` CJK characters: two bytes each in UTF-16, three in UTF-8.
+    const auto utf16 = [](bool bigEndian, int count) {
+        return utf16Bytes(u"{\"name\":\"" + std::u16string(static_cast<size_t>(count), u'\x4e2d') + u"\"}", bigEndian);
+    };
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"UTF-16LE, 200 KB", utf16(false, 100000), false},
+        {"UTF-16BE, 200 KB", utf16(true, 100000), false},
+        {"Windows-1252, 150 KB", "{\"name\":\"" + std::string(150000, '\xe9') + "\"}", false},
+        {"UTF-8 mark and stray bytes, 100 KB", "\xef\xbb\xbf{\"name\":\"" + std::string(100000, '\xff') + "\"}", false},
+        // Its text fits: it loads.
+        {"UTF-16LE, 160 KB", utf16(false, 80000), true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_LT(row.bytes.size(), 256u * 1024u);
+        PresetData record = oddRecord();
+        juce::String why;
+        EXPECT_EQ(PresetManager::loadFromFile(write("Wide.corvane", row.bytes.data(), row.bytes.size()), record, &why),
+            row.loads);
+        if (row.loads)
+        {
+            EXPECT_EQ(record.name.length(), 80000);
+        }
+        else
+        {
+            EXPECT_EQ(why, juce::String("The file is too large to be a preset."));
+            EXPECT_EQ(record, oddRecord());
+        }
+    }
+}
+
 // How file bytes become text. After a UTF-8 mark nothing but UTF-8 is read (a UTF-16 mark
 // behind it once made JUCE decode UTF-16 from an odd address); a surrogate or overlong
 // form reads as U+FFFD, what a save would write back; other encodings read as before.
@@ -515,14 +644,7 @@ TEST_F(PresetFiles, Utf16SurrogateLoadsAsWhatIsSaved)
     };
     for (const auto& row : rows)
     {
-        const std::u16string text = u"{\"name\":\"" + row.name + u"\"}";
-        std::string bytes = row.bigEndian ? "\xfe\xff" : "\xff\xfe";
-        for (const char16_t unit : text)
-        {
-            const auto high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xff);
-            bytes += row.bigEndian ? high : low;
-            bytes += row.bigEndian ? low : high;
-        }
+        const auto bytes = utf16Bytes(u"{\"name\":\"" + row.name + u"\"}", row.bigEndian);
         const auto file = write("Wide.corvane", bytes.data(), bytes.size());
         SCOPED_TRACE(juce::String::toHexString(bytes.data(), static_cast<int>(bytes.size())));
         expectLoadsAsSaved(file, juce::String::fromUTF8(row.loaded));
