@@ -450,6 +450,50 @@ TEST_F(UpdateCheckerTest, IncompleteDownloadsFailAndLeaveNothing)
     }
 }
 
+// An installer cut to half, sent with a Content-Length that matches the cut. A size the
+// manifest gives is what the download is held to: read from digits it fails the download,
+// and a size that is no usable length fails the check, so nothing is offered.
+TEST_F(UpdateCheckerTest, AGivenSizeIsNeverReplacedByTheServersLength)
+{
+    struct Row
+    {
+        const char* size;
+        bool checkPasses;
+    };
+    const Row rows[] = {
+        { R"("300000")", true },
+        { "300000.5", false },
+        { "-300000", false },
+        { "4294967297", false },
+        { "0", false },
+        { "300000000000000000", false },
+    };
+    server.route("/Setup.pkg", { 200, payload(150000) });
+    make();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.size);
+        server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.pkg","size":)" + std::string(row.size)) });
+        const auto info = check();
+        if (row.checkPasses)
+        {
+            EXPECT_EQ(info.errorMessage, "");
+            EXPECT_EQ(info.fileSize, 300000);
+            download();
+            EXPECT_FALSE(recorder.success);
+            EXPECT_EQ(recorder.message, utf8(u8"Download cancelado ou incompleto."));
+        }
+        else
+        {
+            EXPECT_EQ(info.errorMessage, utf8(u8"Resposta de atualização inválida."));
+            EXPECT_FALSE(checker->downloadAndInstallAsync());
+        }
+        EXPECT_EQ(filesInFolder().size(), 0);
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(server.requestsFor("/Setup.pkg"), 1);
+}
+
 TEST_F(UpdateCheckerTest, SizeSmallerThanBodyReportsFractionsAboveOne)
 {
     server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.pkg","size":100000)") });
