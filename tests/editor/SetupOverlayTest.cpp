@@ -203,15 +203,16 @@ TEST_F(SetupOverlayTest, CheckAndDownloadThroughTheCheckerReachTheCard)
 
 // A check asked for while a download runs is dropped and the card says so; the download
 // goes on, and its progress and result still reach the card. An editor opened meanwhile,
-// whose own check is dropped the same way, says nothing of it.
+// whose own check is dropped the same way, says nothing of it. The server holds the second
+// half of the installer until the test lets it go, so the download is still running however
+// slowly the machine builds that editor.
 TEST_F(SetupOverlayTest, CheckAskedForWhileADownloadRunsSaysSoAndTheDownloadGoesOn)
 {
     server->route("/corvane-version.json",
                   {200, R"({"version":"2.0.0","linux_installer":"Setup.deb","size":131072})"});
-    LoopbackServer::Reply slowInstaller(200, std::string(131072, 'x'));
-    slowInstaller.dripBytes = 65536;
-    slowInstaller.dripIntervalMs = 300;
-    server->route("/Setup.deb", slowInstaller);
+    LoopbackServer::Reply heldInstaller(200, std::string(131072, 'x'));
+    heldInstaller.holdAfterBodyBytes = 65536;
+    server->route("/Setup.deb", heldInstaller);
 
     overlay->checkButton.onClick();
     ASSERT_TRUE(waitIdle());
@@ -227,7 +228,8 @@ TEST_F(SetupOverlayTest, CheckAskedForWhileADownloadRunsSaysSoAndTheDownloadGoes
     }
     EXPECT_EQ(server->requestsFor("/corvane-version.json"), checksSoFar);
 
-    EXPECT_TRUE(pumpUntil([this] { return status().startsWith("Baixando: "); }));
+    EXPECT_TRUE(pumpUntil([this] { return status() == "Baixando: 50%"; }));
+    server->release();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(status(), "Instalador iniciado! Feche a DAW para concluir.");
     EXPECT_EQ(server->requestsFor("/corvane-version.json"), checksSoFar);
