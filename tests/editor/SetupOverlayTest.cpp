@@ -235,6 +235,36 @@ TEST_F(SetupOverlayTest, CheckAskedForWhileADownloadRunsSaysSoAndTheDownloadGoes
     EXPECT_EQ(server->requestsFor("/corvane-version.json"), checksSoFar);
 }
 
+// A job's last message can reach the card while its thread is still ending. A check asked
+// for in that moment is dropped and says so; once the thread has ended, the line shows the
+// job's result again, as nothing else will replace the note. The server holds the download
+// so its thread is still there when the result is delivered.
+TEST_F(SetupOverlayTest, CheckDroppedAfterTheJobsLastMessageEndsOnTheJobsResult)
+{
+    server->route("/corvane-version.json", {200, manifestFor("2.0.0")});
+    LoopbackServer::Reply heldInstaller(200, "deb!");
+    heldInstaller.holdAfterBodyBytes = 0;
+    server->route("/Setup.deb", heldInstaller);
+
+    overlay->checkButton.onClick();
+    ASSERT_TRUE(waitIdle());
+    overlay->updateButton.onClick();
+    ASSERT_TRUE(server->waitForRequest("/Setup.deb"));
+
+    // The result arrives, and it is the last message of the job the card will hear.
+    const juce::String started = "Instalador iniciado! Feche a DAW para concluir.";
+    overlay->updateDownloadFinished(true, {});
+    checker->removeUpdateListener(overlay.get());
+    ASSERT_TRUE(checker->isThreadRunning());
+
+    overlay->checkButton.onClick();
+    EXPECT_EQ(status(), utf8(u8"Verifica\u00E7\u00E3o ou download j\u00E1 em andamento."));
+    server->release();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(pumpUntil([&] { return status() == started; })) << status();
+    EXPECT_EQ(server->requestsFor("/corvane-version.json"), 1);
+}
+
 // The new version is always reported; the download is offered only for a Linux package.
 TEST_F(SetupOverlayTest, DownloadIsOfferedOnlyForALinuxPackage)
 {
