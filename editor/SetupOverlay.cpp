@@ -79,10 +79,16 @@ SetupOverlay::SetupOverlay(juce::AudioProcessorValueTreeState& apvts,
     checkButton.setButtonText("Check for updates");
     checkButton.onClick = [this] {
         // The checker drops a request while a check or a download runs; the user hears why,
-        // and the running job's progress and result replace this text as they come.
+        // and the running job's progress and result replace this text as they come. Its last
+        // message may already have come while its thread was ending: then the line goes back
+        // to it once the thread has ended.
         if (! checker.checkForUpdatesAsync(true))
+        {
             versionLabel.setText(juce::String::fromUTF8(u8"Verifica\u00E7\u00E3o ou download j\u00E1 em andamento."),
                                  juce::dontSendNotification);
+            busyNoteShown = true;
+            startTimer(100);
+        }
     };
     addAndMakeVisible(checkButton);
 
@@ -98,7 +104,7 @@ SetupOverlay::SetupOverlay(juce::AudioProcessorValueTreeState& apvts,
 
     versionLabel.setFont(CorvaneFonts::sans(10.0f, false));
     versionLabel.setColour(juce::Label::textColourId, textDim);
-    versionLabel.setText("Corvane Reverb v" + corvane::updater::appVersion(), juce::dontSendNotification);
+    showJobStatus("Corvane Reverb v" + corvane::updater::appVersion());
     addAndMakeVisible(versionLabel);
 }
 
@@ -106,6 +112,25 @@ SetupOverlay::~SetupOverlay()
 {
     // First, so that no callback the checker still delivers reaches a half-destroyed card.
     checker.removeUpdateListener(this);
+    stopTimer();
+}
+
+void SetupOverlay::showJobStatus(const juce::String& text)
+{
+    jobStatus = text;
+    busyNoteShown = false;
+    versionLabel.setText(text, juce::dontSendNotification);
+}
+
+void SetupOverlay::timerCallback()
+{
+    if (busyNoteShown && checker.isThreadRunning())
+        return;
+    stopTimer();
+    // A message the job posted just before its thread ended may still be on its way; it
+    // replaces this when it comes.
+    if (busyNoteShown)
+        showJobStatus(jobStatus);
 }
 
 void SetupOverlay::updateSpillState()
@@ -208,7 +233,7 @@ void SetupOverlay::paint(juce::Graphics& g)
 
 void SetupOverlay::updateCheckStarted()
 {
-    versionLabel.setText(juce::String::fromUTF8(u8"Verificando atualiza\u00E7\u00F5es..."), juce::dontSendNotification);
+    showJobStatus(juce::String::fromUTF8(u8"Verificando atualiza\u00E7\u00F5es..."));
     checkButton.setEnabled(false);
 }
 
@@ -217,20 +242,19 @@ void SetupOverlay::updateCheckFinished(const corvane::updater::UpdateInfo& info)
     checkButton.setEnabled(true);
     if (info.updateAvailable)
     {
-        versionLabel.setText(juce::String::fromUTF8(u8"Nova vers\u00E3o ") + info.latestVersion + " dispon"
-                                 + juce::String::fromUTF8(u8"\u00ED") + "vel!",
-                             juce::dontSendNotification);
+        showJobStatus(juce::String::fromUTF8(u8"Nova vers\u00E3o ") + info.latestVersion + " dispon"
+                      + juce::String::fromUTF8(u8"\u00ED") + "vel!");
         // Offered only when the server names a package that installs on this platform.
         updateButton.setVisible(info.downloadUrl.isNotEmpty());
     }
     else if (info.errorMessage.isNotEmpty())
     {
-        versionLabel.setText(info.errorMessage, juce::dontSendNotification);
+        showJobStatus(info.errorMessage);
         updateButton.setVisible(false);
     }
     else
     {
-        versionLabel.setText(juce::String::fromUTF8(u8"Vers\u00E3o mais recente instalada."), juce::dontSendNotification);
+        showJobStatus(juce::String::fromUTF8(u8"Vers\u00E3o mais recente instalada."));
         updateButton.setVisible(false);
     }
 }
@@ -240,15 +264,14 @@ void SetupOverlay::updateDownloadProgress(float fraction)
     // Truncated, so 99.9 % reads 99 % until the download is really complete.
     const double scaled = std::isfinite(fraction) ? juce::jlimit(-1.0e6, 1.0e6, (double) fraction * 100.0) : 0.0;
     const int percent = static_cast<int>(scaled);
-    versionLabel.setText("Baixando: " + juce::String(percent) + "%", juce::dontSendNotification);
+    showJobStatus("Baixando: " + juce::String(percent) + "%");
 }
 
 void SetupOverlay::updateDownloadFinished(bool success, const juce::String& message)
 {
     if (success)
-        versionLabel.setText("Instalador iniciado! Feche a DAW para concluir.", juce::dontSendNotification);
+        showJobStatus("Instalador iniciado! Feche a DAW para concluir.");
     else
-        versionLabel.setText(message.isNotEmpty() ? message : juce::String("Falha no download."),
-                             juce::dontSendNotification);
+        showJobStatus(message.isNotEmpty() ? message : juce::String("Falha no download."));
     updateButton.setEnabled(true);
 }

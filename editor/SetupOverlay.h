@@ -11,7 +11,9 @@
 // The "GLOBAL SETUP & MIDI" card shown over the whole editor: spillover and its times,
 // the MIDI input channel, the update controls and a help panel of the MIDI numbers.
 // A press outside the card or "Close setup" hides it; hiding keeps every setting.
-class SetupOverlay : public juce::Component, public corvane::updater::CorvaneUpdateChecker::Listener
+class SetupOverlay : public juce::Component,
+                     public corvane::updater::CorvaneUpdateChecker::Listener,
+                     private juce::Timer
 {
 public:
     // The checker is the program's own unless a test hands in one that talks to a local server.
@@ -62,8 +64,14 @@ public:
 
 private:
     void updateSpillState();
+    void showJobStatus(const juce::String& text);
+    void timerCallback() override;
 
     corvane::updater::CorvaneUpdateChecker& checker;
+    // What the update jobs last said on the status line, and whether a dropped request's
+    // note stands in for it until the running job ends.
+    juce::String jobStatus;
+    bool busyNoteShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SetupOverlay)
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -85,15 +86,37 @@ juce::String textOf(const juce::var& object, const char* key, bool acceptNumber 
     return {};
 }
 
-juce::int64 sizeOf(const juce::var& object)
+// The installer's length from a present "size": a whole number of bytes from 1 up to the
+// cap, or such a number written as a string of digits. Anything else is no length at all,
+// and falling back to the server's Content-Length would let a cut transfer pass as whole.
+std::optional<juce::int64> usableSize(const juce::var& value)
 {
-    const auto& value = object["size"];
-    if (!(value.isInt() || value.isInt64() || value.isDouble()))
-        return 0;
-    const auto d = static_cast<double>(value);
-    if (!std::isfinite(d) || d != std::floor(d) || d < 1.0 || d > static_cast<double>(kMaxInstallerBytes))
-        return 0;
-    return static_cast<juce::int64>(d);
+    if (value.isString())
+    {
+        const auto digits = value.toString();
+        if (digits.isEmpty() || !digits.containsOnly("0123456789"))
+            return std::nullopt;
+        juce::int64 n = 0;
+        for (const auto c : digits)
+        {
+            n = n * 10 + (c - '0');
+            if (n > kMaxInstallerBytes)
+                return std::nullopt;
+        }
+        return n >= 1 ? std::optional<juce::int64>(n) : std::nullopt;
+    }
+    if (value.isInt() || value.isInt64())
+    {
+        const auto n = static_cast<juce::int64>(value);
+        return n >= 1 && n <= kMaxInstallerBytes ? std::optional<juce::int64>(n) : std::nullopt;
+    }
+    if (value.isDouble())
+    {
+        const auto d = static_cast<double>(value);
+        if (std::isfinite(d) && d == std::floor(d) && d >= 1.0 && d <= static_cast<double>(kMaxInstallerBytes))
+            return static_cast<juce::int64>(d);
+    }
+    return std::nullopt;
 }
 
 bool isHttpAddress(const juce::String& text)
@@ -171,6 +194,13 @@ void readManifest(const juce::String& body, const juce::String& baseAddress, Upd
 
     const auto has = [&root](const char* key) { return root.getDynamicObject()->hasProperty(key); };
 
+    const auto size = has("size") ? usableSize(root["size"]) : std::optional<juce::int64>(0);
+    if (!size)
+    {
+        info.errorMessage = invalid;
+        return;
+    }
+
     info.latestVersion = textOf(root, "version", true);
     if (info.latestVersion.isEmpty() && has("tag_name"))
         info.latestVersion = textOf(root, "tag_name", true);
@@ -217,7 +247,7 @@ void readManifest(const juce::String& body, const juce::String& baseAddress, Upd
         info.downloadUrl = baseAddress + "/" + linuxInstaller;
     }
 
-    info.fileSize = sizeOf(root);
+    info.fileSize = *size;
     info.sha256 = textOf(root, "sha256").trim().toLowerCase();
 }
 

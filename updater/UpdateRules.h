@@ -31,8 +31,9 @@ juce::String plainInstallerFileName(const juce::String& nameOrAddress);
 
 // Fills the record from a manifest body, or sets its error text (also when it names no
 // version with a digit). The download comes from "linux_url" / "linux_installer"; without
-// them downloadUrl stays empty. baseAddress is the update server's origin without a
-// trailing slash.
+// them downloadUrl stays empty. A "size" that is present must be a whole number of bytes
+// from 1 to kMaxInstallerBytes (a string of digits counts), or the manifest is refused.
+// baseAddress is the update server's origin without a trailing slash.
 void readManifest(const juce::String& body, const juce::String& baseAddress, UpdateInfo& info);
 
 // Addresses we may fetch: https anywhere; plain http only to 127.0.0.1, and only when

@@ -203,15 +203,16 @@ TEST_F(SetupOverlayTest, CheckAndDownloadThroughTheCheckerReachTheCard)
 
 // A check asked for while a download runs is dropped and the card says so; the download
 // goes on, and its progress and result still reach the card. An editor opened meanwhile,
-// whose own check is dropped the same way, says nothing of it.
+// whose own check is dropped the same way, says nothing of it. The server holds the second
+// half of the installer until the test lets it go, so the download is still running however
+// slowly the machine builds that editor.
 TEST_F(SetupOverlayTest, CheckAskedForWhileADownloadRunsSaysSoAndTheDownloadGoesOn)
 {
     server->route("/corvane-version.json",
                   {200, R"({"version":"2.0.0","linux_installer":"Setup.deb","size":131072})"});
-    LoopbackServer::Reply slowInstaller(200, std::string(131072, 'x'));
-    slowInstaller.dripBytes = 65536;
-    slowInstaller.dripIntervalMs = 300;
-    server->route("/Setup.deb", slowInstaller);
+    LoopbackServer::Reply heldInstaller(200, std::string(131072, 'x'));
+    heldInstaller.holdAfterBodyBytes = 65536;
+    server->route("/Setup.deb", heldInstaller);
 
     overlay->checkButton.onClick();
     ASSERT_TRUE(waitIdle());
@@ -227,10 +228,41 @@ TEST_F(SetupOverlayTest, CheckAskedForWhileADownloadRunsSaysSoAndTheDownloadGoes
     }
     EXPECT_EQ(server->requestsFor("/corvane-version.json"), checksSoFar);
 
-    EXPECT_TRUE(pumpUntil([this] { return status().startsWith("Baixando: "); }));
+    EXPECT_TRUE(pumpUntil([this] { return status() == "Baixando: 50%"; }));
+    server->release();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(status(), "Instalador iniciado! Feche a DAW para concluir.");
     EXPECT_EQ(server->requestsFor("/corvane-version.json"), checksSoFar);
+}
+
+// A job's last message can reach the card while its thread is still ending. A check asked
+// for in that moment is dropped and says so; once the thread has ended, the line shows the
+// job's result again, as nothing else will replace the note. The server holds the download
+// so its thread is still there when the result is delivered.
+TEST_F(SetupOverlayTest, CheckDroppedAfterTheJobsLastMessageEndsOnTheJobsResult)
+{
+    server->route("/corvane-version.json", {200, manifestFor("2.0.0")});
+    LoopbackServer::Reply heldInstaller(200, "deb!");
+    heldInstaller.holdAfterBodyBytes = 0;
+    server->route("/Setup.deb", heldInstaller);
+
+    overlay->checkButton.onClick();
+    ASSERT_TRUE(waitIdle());
+    overlay->updateButton.onClick();
+    ASSERT_TRUE(server->waitForRequest("/Setup.deb"));
+
+    // The result arrives, and it is the last message of the job the card will hear.
+    const juce::String started = "Instalador iniciado! Feche a DAW para concluir.";
+    overlay->updateDownloadFinished(true, {});
+    checker->removeUpdateListener(overlay.get());
+    ASSERT_TRUE(checker->isThreadRunning());
+
+    overlay->checkButton.onClick();
+    EXPECT_EQ(status(), utf8(u8"Verifica\u00E7\u00E3o ou download j\u00E1 em andamento."));
+    server->release();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(pumpUntil([&] { return status() == started; })) << status();
+    EXPECT_EQ(server->requestsFor("/corvane-version.json"), 1);
 }
 
 // The new version is always reported; the download is offered only for a Linux package.

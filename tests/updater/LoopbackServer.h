@@ -39,6 +39,7 @@ public:
         bool stallAfterBody = false;      // keeps the connection open after the bytes sent
         size_t dripBytes = 0;             // when set, the body goes out this many bytes at a time,
         int dripIntervalMs = 0;           // one piece per interval
+        long holdAfterBodyBytes = -1;     // sends this many body bytes, then the rest after release()
     };
 
     LoopbackServer()
@@ -76,6 +77,17 @@ public:
     {
         std::lock_guard<std::mutex> g(mutex);
         routes[path] = std::move(reply);
+    }
+
+    // Lets a reply held by holdAfterBodyBytes go on, and every later one too. A test holds a
+    // transfer this way for as long as it needs, however slowly the machine runs.
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            released = true;
+        }
+        wake.notify_all();
     }
 
     int requestsFor(const std::string& path) const
@@ -193,7 +205,21 @@ private:
         out += "Connection: close\r\n\r\n";
         const auto bodyBytes = reply.bodyBytesToSend < 0 ? reply.body.size()
                                                          : static_cast<size_t>(reply.bodyBytesToSend);
-        if (reply.dripBytes == 0)
+        if (reply.holdAfterBodyBytes >= 0)
+        {
+            const auto heldAt = std::min(bodyBytes, static_cast<size_t>(reply.holdAfterBodyBytes));
+            if (!sendAll(client, out + reply.body.substr(0, heldAt)))
+                return;
+            {
+                std::unique_lock<std::mutex> g(mutex);
+                wake.wait(g, [this] { return released || stopping; });
+                if (stopping)
+                    return;
+            }
+            if (!sendAll(client, reply.body.substr(heldAt, bodyBytes - heldAt)))
+                return;
+        }
+        else if (reply.dripBytes == 0)
         {
             out += reply.body.substr(0, bodyBytes);
             sendAll(client, out);
@@ -252,6 +278,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
+    bool released = false;
     std::map<std::string, Reply> routes;
     std::vector<Request> requests;
     std::thread worker;

@@ -365,8 +365,8 @@ TEST_F(UpdateCheckerTest, CheckEndsByItsDeadline)
 }
 
 // A download's deadline grows with its expected size, from the manifest or else from the
-// server's Content-Length. The dripped installer takes about a second: the rate that is
-// waited for decides whether it fits.
+// server's Content-Length. The dripped installer takes two seconds however fast the machine
+// runs: the rate that is waited for decides whether it fits, each side by a wide margin.
 TEST_F(UpdateCheckerTest, DownloadDeadlineScalesWithTheExpectedSize)
 {
     struct Row
@@ -377,20 +377,20 @@ TEST_F(UpdateCheckerTest, DownloadDeadlineScalesWithTheExpectedSize)
         bool completes;
     };
     const Row rows[] = {
-        { "size, slow rate allowed", true, 20000, true },          // 0.3 s + 2.5 s
-        { "size, only a fast rate", true, 1000000, false },        // 0.3 s + 0.05 s
-        { "Content-Length, slow rate allowed", false, 20000, true },
+        { "size, slow rate allowed", true, 2000, true },           // 0.6 s + 25 s
+        { "size, only a fast rate", true, 1000000, false },        // 0.6 s + 0.05 s
+        { "Content-Length, slow rate allowed", false, 2000, true },
         { "Content-Length, only a fast rate", false, 1000000, false },
     };
     auto dripped = LoopbackServer::Reply { 200, payload(50000) };
-    dripped.dripBytes = 5000;
+    dripped.dripBytes = 2500;
     dripped.dripIntervalMs = 100;
     server.route("/Setup.deb", dripped);
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         configure = [&row](CorvaneUpdateChecker::Options& o) {
-            o.downloadDeadlineMs = 300;
+            o.downloadDeadlineMs = 600;
             o.slowestDownloadBytesPerSecond = row.slowestBytesPerSecond;
         };
         server.route("/corvane-version.json", { 200, manifest(std::string(R"("linux_installer":"Setup.deb")") + (row.sizeInManifest ? R"(,"size":50000)" : "")) });
@@ -448,6 +448,50 @@ TEST_F(UpdateCheckerTest, IncompleteDownloadsFailAndLeaveNothing)
         EXPECT_EQ(filesInFolder().size(), 0);
         EXPECT_TRUE(opened.empty());
     }
+}
+
+// An installer cut to half, sent with a Content-Length that matches the cut. A size the
+// manifest gives is what the download is held to: read from digits it fails the download,
+// and a size that is no usable length fails the check, so nothing is offered.
+TEST_F(UpdateCheckerTest, AGivenSizeIsNeverReplacedByTheServersLength)
+{
+    struct Row
+    {
+        const char* size;
+        bool checkPasses;
+    };
+    const Row rows[] = {
+        { R"("300000")", true },
+        { "300000.5", false },
+        { "-300000", false },
+        { "4294967297", false },
+        { "0", false },
+        { "300000000000000000", false },
+    };
+    server.route("/Setup.pkg", { 200, payload(150000) });
+    make();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.size);
+        server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.pkg","size":)" + std::string(row.size)) });
+        const auto info = check();
+        if (row.checkPasses)
+        {
+            EXPECT_EQ(info.errorMessage, "");
+            EXPECT_EQ(info.fileSize, 300000);
+            download();
+            EXPECT_FALSE(recorder.success);
+            EXPECT_EQ(recorder.message, utf8(u8"Download cancelado ou incompleto."));
+        }
+        else
+        {
+            EXPECT_EQ(info.errorMessage, utf8(u8"Resposta de atualização inválida."));
+            EXPECT_FALSE(checker->downloadAndInstallAsync());
+        }
+        EXPECT_EQ(filesInFolder().size(), 0);
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(server.requestsFor("/Setup.pkg"), 1);
 }
 
 TEST_F(UpdateCheckerTest, SizeSmallerThanBodyReportsFractionsAboveOne)
