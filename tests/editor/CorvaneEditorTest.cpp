@@ -272,7 +272,7 @@ TEST_F(CorvaneEditorTest, PredelayTextsFollowARateChangeOnTheirOwn)
 
     processor->setRateAndBufferSizeDetails(192000.0, 64);
     processor->prepareToPlay(192000.0, 64);
-    pumpMessages(150);
+    EXPECT_TRUE(pumpUntil([this] { return editor->panelA.predelayKnob.valueLabel.getText() == "171 ms"; }));
     EXPECT_EQ(editor->panelA.predelayKnob.valueLabel.getText(), "171 ms");
     EXPECT_EQ(editor->panelB.predelayKnob.valueLabel.getText(), "388 ms");
 }
@@ -341,8 +341,7 @@ TEST_F(CorvaneEditorTest, EveryChangeOfAPresetParameterSetsTheMark)
     // The editor's own timer finds a change without help; a controller is a change too.
     ASSERT_TRUE(editor->selectFactoryPreset(2));
     sendMidi({juce::MidiMessage::controllerEvent(1, 17, 3)});
-    pumpMessages(150);
-    EXPECT_TRUE(modified());
+    EXPECT_TRUE(pumpUntil([this] { return modified(); }));
 
     // The LCD's engine fields follow the panels.
     setSwitch(*processor, "b_enable", false);

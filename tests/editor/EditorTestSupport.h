@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace editortest
@@ -42,10 +44,31 @@ private:
     juce::File home;
 };
 
-// Delivers pending messages (async combo notifications, attachment updates) for a while.
+// Delivers the messages posted so far (async combo notifications, attachment updates) and
+// those they post in turn, however slowly the machine runs: the queue is first in, first
+// out, so a marker posted behind them runs after them. Then runs the loop for `milliseconds`
+// more, for whatever else is due.
 inline void pumpMessages(int milliseconds = 50)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    auto* messageManager = juce::MessageManager::getInstance();
+    for (int round = 0; round < 3; ++round)
+    {
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([reached] { reached->store(true); });
+        while (! reached->load())
+            if (! messageManager->runDispatchLoopUntil(1))
+                return; // the loop was told to quit
+    }
+    messageManager->runDispatchLoopUntil(milliseconds);
+}
+
+// Pumps the message loop until `done` holds or the time runs out; returns `done()`. For
+// what a timer or another thread brings, whose moment no test can know.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    for (int waited = 0; waited < timeoutMs && ! done(); waited += 10)
+        pumpMessages(10);
+    return done();
 }
 
 inline juce::Image snapshot(juce::Component& component)

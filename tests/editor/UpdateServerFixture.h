@@ -20,14 +20,6 @@ inline std::string manifestFor(const std::string& version)
     return R"({"version":")" + version + R"(","linux_installer":"Setup.deb","size":4})";
 }
 
-// Pumps the message loop until `done` holds or the time runs out; returns `done()`.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    for (int waited = 0; waited < timeoutMs && ! done(); waited += 10)
-        pumpMessages(10);
-    return done();
-}
-
 class UpdateServerFixture : public EditorFixture
 {
 protected:

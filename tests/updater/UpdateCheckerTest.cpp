@@ -575,19 +575,23 @@ TEST_F(UpdateCheckerTest, OpenerExitStatusDecidesTheOutcome)
         EXPECT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0700), 0);
         return file.getFullPathName();
     };
+    // An opener that ends is given all the time it could need on a busy machine, so its
+    // status is what decides; only the one that keeps running meets the bound.
+    constexpr int kEnds = 60000;
     struct Row
     {
         const char* name;
         juce::String program;
         bool started;
+        int waitMs;
     };
     const Row rows[] = {
-        { "opens", script("opens", "exit 0"), true },
-        { "no handler", script("no-handler", "exit 3"), false },
-        { "fails", script("fails", "exit 4"), false },
-        { "killed", script("killed", "kill -9 $$"), false },
-        { "keeps running", script("keeps-running", "sleep 3"), true },
-        { "not installed", folder.getParentDirectory().getChildFile("missing").getFullPathName(), false },
+        { "opens", script("opens", "exit 0"), true, kEnds },
+        { "no handler", script("no-handler", "exit 3"), false, kEnds },
+        { "fails", script("fails", "exit 4"), false, kEnds },
+        { "killed", script("killed", "kill -9 $$"), false, kEnds },
+        { "keeps running", script("keeps-running", "sleep 3"), true, 500 },
+        { "not installed", folder.getParentDirectory().getChildFile("missing").getFullPathName(), false, kEnds },
     };
 
     server.route("/corvane-version.json", { 200, manifest(R"("linux_installer":"Setup.deb")") });
@@ -597,7 +601,7 @@ TEST_F(UpdateCheckerTest, OpenerExitStatusDecidesTheOutcome)
     {
         SCOPED_TRACE(row.name);
         argumentFile.deleteFile();
-        openWith = [&row](const juce::File& f) { return runOpener(row.program, f, 500); };
+        openWith = [&row](const juce::File& f) { return runOpener(row.program, f, row.waitMs); };
         check();
         download();
         EXPECT_EQ(recorder.success, row.started);
@@ -606,6 +610,9 @@ TEST_F(UpdateCheckerTest, OpenerExitStatusDecidesTheOutcome)
         EXPECT_TRUE(installer.existsAsFile()); // complete and verified: kept for the user either way
         if (juce::File(row.program).existsAsFile())
         {
+            // The opener still running may not have written it yet.
+            for (int i = 0; i < 2000 && argumentFile.loadFileAsString() != installer.getFullPathName(); ++i)
+                std::this_thread::sleep_for(5ms);
             EXPECT_EQ(argumentFile.loadFileAsString(), installer.getFullPathName()); // the path is the one argument
         }
     }
