@@ -31,6 +31,14 @@ void count()
 }
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+ #define CORVANE_WATCH_UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define CORVANE_WATCH_UNDER_THREAD_SANITIZER 1
+ #endif
+#endif
+
 #if defined(CORVANE_WATCH_THROUGH_SANITIZER)
 
 // Every sanitizer runtime above has this; declared here, as GCC ships no header for it.
@@ -139,6 +147,15 @@ void allocationwatch::start()
 #else
  #error "The allocation counter needs glibc or a sanitizer that owns the allocator"
 #endif
+
+bool allocationwatch::seesAlignedCAllocators()
+{
+#if defined(CORVANE_WATCH_UNDER_THREAD_SANITIZER)
+    return false;
+#else
+    return true;
+#endif
+}
 
 int allocationwatch::stop()
 {
