@@ -4,7 +4,6 @@
 #include "EditorTestSupport.h"
 #include "EnginePanel.h"
 #include "Fmt.h"
-#include "blocks/Filters.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,7 @@ using namespace editortest;
 // Whether a knob text names a filter corner: "30 Hz" stands for 29.5 to 30.5 Hz, "1.2 kHz"
 // for 1150 to 1250 Hz. The slack is what a float coefficient keeps of its corner (least
 // at 20 Hz and 192 kHz), so a corner on a rounding edge, as 1 kHz is, reads either way.
-bool namesCorner(const juce::String& text, float hz)
+bool namesCorner(const juce::String& text, double hz)
 {
     const bool kilo = text.endsWith(" kHz");
     if (! kilo && ! text.endsWith(" Hz"))
@@ -26,6 +25,14 @@ bool namesCorner(const juce::String& text, float hz)
     const double named = text.getDoubleValue() * (kilo ? 1000.0 : 1.0);
     const double halfStep = kilo ? 50.0 : 0.5;
     return std::abs(hz - named) <= halfStep + 1.0e-4 * hz;
+}
+
+// The corner a one-pole coefficient stands for: its pole sits at exp(-2 pi f / rate). Worked
+// out here in double rather than by the product's own inverse, which would share any fault
+// of the formula that made the coefficient.
+double cornerOf(float coef, float rate)
+{
+    return -std::log(static_cast<double>(coef)) * rate / (2.0 * 3.14159265358979323846);
 }
 
 class KnobValueTest : public EditorFixture
@@ -77,7 +84,7 @@ TEST_F(KnobValueTest, FilterAndPredelayTextsNameWhatTheEngineRuns)
                                          std::pair {&panel.highcutKnob, pm.highCutTarget}})
         {
             const auto text = knob->valueLabel.getText();
-            const float hz = fv1::OnePoleCornerHz(coef, slot.sampleRate);
+            const double hz = cornerOf(coef, slot.sampleRate);
             EXPECT_TRUE(namesCorner(text, hz)) << where << ": \"" << text << "\", filter at " << hz << " Hz";
         }
     };

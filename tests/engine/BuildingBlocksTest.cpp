@@ -124,6 +124,28 @@ TEST(OnePole, RetimingKeepsTheCornerInHertz)
     EXPECT_EQ(hp.HighPass(1.0f), 0.5f);
 }
 
+// A corner fc at rate fs puts the pole at exp(-2 pi fc / fs); the coefficients below are
+// that value worked out by hand in double precision, e.g. 500 Hz at 48 kHz:
+// 2 pi 500 / 48000 = 0.0654498, exp(-0.0654498) = 0.9366460.
+TEST(OnePole, CoefficientPutsThePoleAtTheCorner)
+{
+    struct Row { float hz; float rate; float coef; };
+    const Row rows[] = {
+        {500.0f, 48000.0f, 0.93664602f},     // exp(-0.06544985)
+        {1000.0f, 44100.0f, 0.86720849f},    // exp(-0.14247586)
+        {20.0f, 192000.0f, 0.99934572f},     // exp(-0.00065450)
+        {20000.0f, 48000.0f, 0.072949061f},  // exp(-2.6179939)
+    };
+    for (const auto& r : rows)
+    {
+        EXPECT_FLOAT_EQ(fv1::OnePoleCoef(r.hz, r.rate), r.coef) << r.hz << " Hz @ " << r.rate;
+        // Back to hertz; a float coefficient near 1 keeps the corner to about 1e-4.
+        EXPECT_NEAR(fv1::OnePoleCornerHz(r.coef, r.rate), r.hz, 2.0e-4f * r.hz) << r.hz << " Hz @ " << r.rate;
+    }
+    // A coefficient of 0.5 stands for ln 2 * 48000 / 2 pi = 5295.25 Hz at 48 kHz.
+    EXPECT_NEAR(fv1::OnePoleCornerHz(0.5f, 48000.0f), 5295.25f, 0.01f);
+}
+
 TEST(Smoother, StartsAtItsTarget)
 {
     fv1::Smoother s;

@@ -155,7 +155,7 @@ TEST_F(EngineFixture, SlotParameterMapping)
     const float lowTarget = pm.lowCutTarget;
     p.highcut = 1.0f;
     slot.UpdateParams(p);
-    EXPECT_FLOAT_EQ(pm.highCutTarget, fv1::OnePoleCoef(500.0f, kRate));
+    EXPECT_FLOAT_EQ(pm.highCutTarget, 0.93664602f); // 500 Hz at 48 kHz: exp(-2 pi 500 / 48000)
     EXPECT_EQ(pm.lowCutTarget, lowTarget);
     pm.highCutTarget = 0.123f; // a repeat of the same value must not touch it
     slot.UpdateParams(p);

@@ -4,12 +4,17 @@
 #include <cerrno>
 #include <cstddef>
 
-// Under AddressSanitizer the sanitizer owns the allocator and reports each allocation to a
-// hook; otherwise glibc's allocator functions are replaced here by counting forwarders.
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer that owns the allocator (address, thread, memory, leak, hwaddress) reports each
+// allocation to a hook, and replacing malloc under one takes the heap from under it: the
+// thread sanitizer's runtime crashed before main. Without one, glibc's allocator functions
+// are replaced here by counting forwarders. GCC announces no leak sanitizer to the source,
+// so the build says so (CORVANE_SANITIZER_OWNS_MALLOC).
+#if defined(CORVANE_SANITIZER_OWNS_MALLOC) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) \
+    || defined(__SANITIZE_HWADDRESS__)
  #define CORVANE_WATCH_THROUGH_SANITIZER 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer) \
+     || __has_feature(leak_sanitizer) || __has_feature(hwaddress_sanitizer)
   #define CORVANE_WATCH_THROUGH_SANITIZER 1
  #endif
 #endif
@@ -26,9 +31,19 @@ void count()
 }
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+ #define CORVANE_WATCH_UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define CORVANE_WATCH_UNDER_THREAD_SANITIZER 1
+ #endif
+#endif
+
 #if defined(CORVANE_WATCH_THROUGH_SANITIZER)
 
- #include <sanitizer/allocator_interface.h>
+// Every sanitizer runtime above has this; declared here, as GCC ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*onAllocate)(const volatile void*, std::size_t), void (*onFree)(const volatile void*));
 
 namespace
 {
@@ -130,8 +145,17 @@ void allocationwatch::start()
 }
 
 #else
- #error "The allocation counter needs glibc or AddressSanitizer"
+ #error "The allocation counter needs glibc or a sanitizer that owns the allocator"
 #endif
+
+bool allocationwatch::seesAlignedCAllocators()
+{
+#if defined(CORVANE_WATCH_UNDER_THREAD_SANITIZER)
+    return false;
+#else
+    return true;
+#endif
+}
 
 int allocationwatch::stop()
 {

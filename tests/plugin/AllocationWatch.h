@@ -7,4 +7,8 @@ namespace allocationwatch
 {
 void start(); // zeroes the count and starts watching this thread
 int stop();   // stops watching; the allocations made since start()
+
+// Whether the count includes the aligned C allocators (aligned_alloc, posix_memalign,
+// memalign, valloc): always, but under the thread sanitizer, whose hook never hears of them.
+bool seesAlignedCAllocators();
 } // namespace allocationwatch

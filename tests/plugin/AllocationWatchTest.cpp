@@ -1,5 +1,6 @@
 // The allocation counter the audio-thread tests rely on: each way to the heap counts, in
-// this build's allocator (glibc's, or the sanitizer's), so "nothing allocated" means it.
+// this build's allocator (glibc's, or the sanitizer's), so "nothing allocated" means it; a
+// way the allocator never reports (the thread sanitizer's aligned ones) is named, not counted.
 
 #include "AllocationWatch.h"
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <malloc.h>
 #include <thread>
 
@@ -22,23 +24,30 @@ TEST(AllocationWatch, CountsEveryWayToTheHeapOnTheWatchedThreadOnly)
     juce::Array<int> array;
     array.add(1);
 
+    const bool aligned = allocationwatch::seesAlignedCAllocators();
     const struct
     {
         const char* what;
+        bool seen;
         std::function<void()> allocateOnce;
     } rows[] = {
-        {"operator new", [&] { sink = new int(1); delete static_cast<int*>(sink); }},
-        {"malloc", [&] { sink = std::malloc(24); std::free(sink); }},
-        {"calloc", [&] { sink = std::calloc(3, 8); std::free(sink); }},
-        {"realloc", [&] { sink = grown = std::realloc(grown, 1 << 16); }},
-        {"aligned_alloc", [&] { sink = std::aligned_alloc(64, 128); std::free(sink); }},
-        {"posix_memalign", [&] { void* p = nullptr; if (posix_memalign(&p, 64, 128) == 0) sink = p; std::free(p); }},
-        {"memalign", [&] { sink = memalign(64, 128); std::free(sink); }},
-        {"juce::Array growing", [&] { array.ensureStorageAllocated(1000); }},
-        {"juce::HeapBlock", [&] { juce::HeapBlock<char> block(100); sink = block.get(); }},
+        {"operator new", true, [&] { sink = new int(1); delete static_cast<int*>(sink); }},
+        {"malloc", true, [&] { sink = std::malloc(24); std::free(sink); }},
+        {"calloc", true, [&] { sink = std::calloc(3, 8); std::free(sink); }},
+        {"realloc", true, [&] { sink = grown = std::realloc(grown, 1 << 16); }},
+        {"aligned_alloc", aligned, [&] { sink = std::aligned_alloc(64, 128); std::free(sink); }},
+        {"posix_memalign", aligned, [&] { void* p = nullptr; if (posix_memalign(&p, 64, 128) == 0) sink = p; std::free(p); }},
+        {"memalign", aligned, [&] { sink = memalign(64, 128); std::free(sink); }},
+        {"juce::Array growing", true, [&] { array.ensureStorageAllocated(1000); }},
+        {"juce::HeapBlock", true, [&] { juce::HeapBlock<char> block(100); sink = block.get(); }},
     };
     for (const auto& row : rows)
     {
+        if (! row.seen)
+        {
+            std::cout << "[   NOTE   ] this build's allocator does not report " << row.what << '\n';
+            continue;
+        }
         allocationwatch::start();
         row.allocateOnce();
         EXPECT_EQ(allocationwatch::stop(), 1) << row.what;
