@@ -57,6 +57,21 @@ protected:
 
     juce::String status() const { return overlay->versionLabel.getText(); }
 
+    // Checks, then starts the download of `installer`, whose server sends the first
+    // `heldAt` bytes and holds the rest until server->release(); returns once it is asked for.
+    void startHeldDownload(const std::string& manifest, const std::string& installer, long heldAt)
+    {
+        server->route("/corvane-version.json", {200, manifest});
+        LoopbackServer::Reply held(200, installer);
+        held.holdAfterBodyBytes = heldAt;
+        server->route("/Setup.deb", held);
+
+        overlay->checkButton.onClick();
+        ASSERT_TRUE(waitIdle());
+        overlay->updateButton.onClick();
+        ASSERT_TRUE(server->waitForRequest("/Setup.deb"));
+    }
+
     std::unique_ptr<SetupOverlay> overlay;
 };
 
@@ -208,16 +223,8 @@ TEST_F(SetupOverlayTest, CheckAndDownloadThroughTheCheckerReachTheCard)
 // slowly the machine builds that editor.
 TEST_F(SetupOverlayTest, CheckAskedForWhileADownloadRunsSaysSoAndTheDownloadGoesOn)
 {
-    server->route("/corvane-version.json",
-                  {200, R"({"version":"2.0.0","linux_installer":"Setup.deb","size":131072})"});
-    LoopbackServer::Reply heldInstaller(200, std::string(131072, 'x'));
-    heldInstaller.holdAfterBodyBytes = 65536;
-    server->route("/Setup.deb", heldInstaller);
-
-    overlay->checkButton.onClick();
-    ASSERT_TRUE(waitIdle());
-    overlay->updateButton.onClick();
-    ASSERT_TRUE(server->waitForRequest("/Setup.deb"));
+    ASSERT_NO_FATAL_FAILURE(startHeldDownload(R"({"version":"2.0.0","linux_installer":"Setup.deb","size":131072})",
+                                              std::string(131072, 'x'), 65536));
     const auto checksSoFar = server->requestsFor("/corvane-version.json");
 
     overlay->checkButton.onClick();
@@ -241,15 +248,7 @@ TEST_F(SetupOverlayTest, CheckAskedForWhileADownloadRunsSaysSoAndTheDownloadGoes
 // so its thread is still there when the result is delivered.
 TEST_F(SetupOverlayTest, CheckDroppedAfterTheJobsLastMessageEndsOnTheJobsResult)
 {
-    server->route("/corvane-version.json", {200, manifestFor("2.0.0")});
-    LoopbackServer::Reply heldInstaller(200, "deb!");
-    heldInstaller.holdAfterBodyBytes = 0;
-    server->route("/Setup.deb", heldInstaller);
-
-    overlay->checkButton.onClick();
-    ASSERT_TRUE(waitIdle());
-    overlay->updateButton.onClick();
-    ASSERT_TRUE(server->waitForRequest("/Setup.deb"));
+    ASSERT_NO_FATAL_FAILURE(startHeldDownload(manifestFor("2.0.0"), "deb!", 0));
 
     // The result arrives, and it is the last message of the job the card will hear.
     const juce::String started = "Instalador iniciado! Feche a DAW para concluir.";
