@@ -108,6 +108,9 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     tailSamples = 0.0f;
     bypassTailGain = 0.0f;
     tailMul = 0.0f;
+    bypassFadeStep = 0.0f;
+    listen = 1.0f;
+    rampStep = fv1::RampStep(rate);
 
     SnapshotPristine();
 }
@@ -189,10 +192,21 @@ void PresetManager::SetActive(bool on)
     }
 
     captureValid = false;
+    if (!started)
+        listen = 0.0f; // nothing was heard yet: nothing glides out
     if (tailSamples > 0.0f)
     {
         bypassTailGain = 1.0f;
         bypassMul = tailMul;
+        bypassFadeStep = 0.0f;
+        bypassEnv = 1.0f;
+    }
+    else if (started)
+    {
+        // No tail: the wet still fades out within 5 ms (a cut would click), and the
+        // algorithm is reset when the fade ends.
+        bypassTailGain = 1.0f;
+        bypassFadeStep = rampStep;
         bypassEnv = 1.0f;
     }
     else
@@ -279,8 +293,18 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     else
         gateTarget = (gateEnv - 0.000025f) * 13333.334f;
     gateGain += (gateTarget > gateGain ? 0.02f : 0.00008f) * (gateTarget - gateGain);
-    const float gL = gateGain * inL;
-    const float gR = gateGain * inR;
+
+    // The algorithm hears its input faded as its wet is (a new one fades in on both sides),
+    // and gliding in or out with the engine's enable.
+    if (active ? listen < 1.0f : listen > 0.0f)
+        listen = active ? std::min(listen + rampStep, 1.0f) : std::max(listen - rampStep, 0.0f);
+    float hear = gateGain;
+    if (switchGain < 1.0f)
+        hear *= Square(switchGain);
+    if (listen < 1.0f)
+        hear *= listen;
+    const float gL = hear * inL;
+    const float gR = hear * inR;
 
     ProcessOne(static_cast<Preset>(current), gL, gR, outL, outR);
     outL += dry * (inL - gL);
@@ -383,10 +407,11 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         }
         else
         {
+            // It hears the gated input whole: its output alone fades.
             float o[2];
-            ProcessOne(static_cast<Preset>(fadingOld), gL, gR, o[0], o[1]);
             const float in[2] = {inL, inR};
-            const float g[2] = {gL, gR};
+            const float g[2] = {gateGain * inL, gateGain * inR};
+            ProcessOne(static_cast<Preset>(fadingOld), g[0], g[1], o[0], o[1]);
             const float oldTrim = kWetTrim[fadingOld];
             const float level = oldLevel * oldFade;
             for (int ch = 0; ch < 2; ++ch)
@@ -402,11 +427,20 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     }
 }
 
-void PresetManager::ProcessBypassTail(float& outL, float& outR)
+void PresetManager::ProcessBypassTail(float inL, float inR, float& outL, float& outR)
 {
     float oL = 0.0f, oR = 0.0f;
-    Process(0.0f, 0.0f, oL, oR);
-    bypassTailGain *= bypassMul;
+    if (listen > 0.0f)
+    {
+        Process(inL, inR, oL, oR);
+        oL -= dry * inL;
+        oR -= dry * inR;
+    }
+    else
+    {
+        Process(0.0f, 0.0f, oL, oR);
+    }
+    bypassTailGain = bypassFadeStep > 0.0f ? bypassTailGain - bypassFadeStep : bypassTailGain * bypassMul;
 
     const float level = bypassTailGain * (std::fabs(oL) + std::fabs(oR));
     bypassEnv += (level > bypassEnv ? 0.2f : 0.001f) * (level - bypassEnv);
@@ -424,6 +458,7 @@ void PresetManager::ProcessBypassTail(float& outL, float& outR)
 
     // The tail has ended: reset the algorithm so the next enable starts clean.
     bypassTailGain = 0.0f;
+    listen = 0.0f;
     if (spillGain > 0.0f)
         spillGain = 0.0f;
     EndOldFade();

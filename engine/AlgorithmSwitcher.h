@@ -51,7 +51,9 @@ public:
     float PredelayTarget(std::int32_t preset) const;
 
     void Process(float inL, float inR, float& outL, float& outR);
-    void ProcessBypassTail(float& outL, float& outR);
+    // One frame of a disabled engine's ring-out, wet only. The input is heard only while the
+    // engine's input glides out (the first 5 ms after it was disabled).
+    void ProcessBypassTail(float inL, float inR, float& outL, float& outR);
     void ProcessOne(Preset p, float inL, float inR, float& outL, float& outR);
     // Stops the outgoing algorithm of a spillover switch now and resets it.
     void EndOldFade();
@@ -103,6 +105,14 @@ public:
     float tailSamples = 0.0f;
     float bypassTailGain = 0.0f;
     float tailMul = 0.0f;
+    // Without a tail a disabled engine's wet still fades out, by this much per sample over
+    // 5 ms, before the algorithm is reset (0 while a real tail decays by bypassMul).
+    float bypassFadeStep = 0.0f;
+    // What the running algorithm hears of its input as the engine is switched: it glides out
+    // over 5 ms when the engine is disabled (the tail hears it leave) and back in when it is
+    // enabled, so the delay lines never hold a cut that their echoes would repeat.
+    float listen = 1.0f;
+    float rampStep = 1.0f / 240.0f;
     // Spillover switch: the outgoing algorithm keeps playing while the spill loop
     // fades in, fading out over the same 256 samples, and is reset after that.
     std::int32_t fadingOld = -1;

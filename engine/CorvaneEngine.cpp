@@ -30,6 +30,7 @@ void CorvaneSlot::Init(float rate)
     octaveProcessor.Prepare(rate);
     lastWetMono = 0.0f;
     rampStep = RampStep(rate);
+    octaveHeard = params.oct_enable ? 1.0f : 0.0f;
 
     SetSpillover(spillover, 80.0f, 800.0f);
     UpdateParams(params);
@@ -56,7 +57,12 @@ CorvaneSlot::DryPath CorvaneSlot::DryPathHeard(float fade) const
 void CorvaneSlot::EndGlide()
 {
     glideFade = 0.0f;
-    if (!params.oct_enable)
+    StopOctaveIfDone();
+}
+
+void CorvaneSlot::StopOctaveIfDone()
+{
+    if (!params.oct_enable && glideFade <= 0.0f && octaveHeard <= 0.0f)
         octaveProcessor.enabled = false;
 }
 
@@ -87,6 +93,7 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     const DryPath to = DryPathTarget();
     const DryPath heard = DryPathHeard(glideFade);
     const bool octaveWasOn = params.oct_enable;
+    const bool octaveWasRunning = params.enable && octaveProcessor.enabled;
 
     params = p;
     auto& pm = presetManager;
@@ -148,11 +155,6 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     auto& oct = octaveProcessor;
     if (!p.oct_enable && octaveWasOn)
         oct.ClearFeedback();
-    // Switched on again, the stage starts as it did the first time: what it held when it
-    // went off would ring on for tens of milliseconds as a burst of old audio. A stage still
-    // gliding out is still running, and carries on.
-    if (p.oct_enable && !oct.enabled)
-        oct.Restart();
     oct.mode = p.oct_mode < 0 ? 0 : (p.oct_mode > 2 ? 2 : p.oct_mode);
     oct.level = p.oct_level;
     oct.dry = p.oct_dry;
@@ -164,7 +166,13 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
         glideFrom = heard;
         glideFade = 1.0f;
     }
-    oct.enabled = p.oct_enable || (oct.enabled && glideFade > 0.0f);
+    // A stage switched off runs on while the dry path and the reverb glide away from it.
+    oct.enabled = p.oct_enable || (oct.enabled && (glideFade > 0.0f || octaveHeard > 0.0f));
+    // A stage that starts to run (switched on, or its engine enabled) starts as it did the
+    // first time, but with the input it listened to while it stood: what it held when it
+    // stopped would ring on for tens of milliseconds as a burst of old audio.
+    if (p.enable && oct.enabled && !octaveWasRunning)
+        oct.Restart();
 }
 
 void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
@@ -179,20 +187,33 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         glideFade = std::max(0.0f, fade - rampStep);
     }
 
+    auto& oct = octaveProcessor;
+    const float octaveTarget = params.oct_enable ? 1.0f : 0.0f;
+    if (octaveHeard != octaveTarget)
+        octaveHeard = params.oct_enable ? std::min(octaveHeard + rampStep, 1.0f) : std::max(octaveHeard - rampStep, 0.0f);
+
     float xL = inL, xR = inR;
     if (params.enable)
     {
-        // The stage runs while it is on or gliding out; the reverb hears it only while on.
-        auto& oct = octaveProcessor;
+        // The stage runs while it is on or gliding out; the reverb hears it as octaveHeard says.
         if (oct.enabled)
         {
             float sL, sR;
             oct.Process(inL, inR, lastWetMono, sL, sR);
-            if (params.oct_enable)
+            if (octaveHeard >= 1.0f)
             {
                 xL = sL;
                 xR = sR;
             }
+            else if (octaveHeard > 0.0f)
+            {
+                xL = inL + (sL - inL) * octaveHeard;
+                xR = inR + (sR - inR) * octaveHeard;
+            }
+        }
+        else
+        {
+            oct.Listen(inL, inR);
         }
         presetManager.Process(xL, xR, outL, outR);
         // The outgoing algorithm's short fade stays out of the octave feedback, so
@@ -218,15 +239,22 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
             if (glideFade <= 0.0f)
                 EndGlide();
         }
+        else if (oct.enabled && !params.oct_enable)
+        {
+            StopOctaveIfDone();
+        }
         return;
     }
 
+    oct.Listen(inL, inR);
     if (fade > 0.0f && glideFade <= 0.0f)
         EndGlide();
+    if (oct.enabled && !params.oct_enable)
+        StopOctaveIfDone();
     if (!presetManager.active && presetManager.bypassTailGain > 0.0f)
     {
         float tL = 0.0f, tR = 0.0f;
-        presetManager.ProcessBypassTail(tL, tR);
+        presetManager.ProcessBypassTail(inL, inR, tL, tR);
         outL = inL + tL;
         outR = inR + tR;
     }
@@ -318,6 +346,8 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     if (!started)
     {
         FinishRamps();
+        aOnForB = slotA.params.enable;
+        seriesDryFade = 0.0f;
         started = true;
     }
 
@@ -344,6 +374,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         // Engine A's glide no longer reaches engine B's dry path alone.
         std::memset(seriesGlide, 0, sizeof seriesGlide);
         seriesGlideEcho = 0;
+        seriesDryFade = 0.0f;
     }
     const std::uint32_t flags = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
 
@@ -359,6 +390,25 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         if (aGlides)
             for (int c = 0; c < 2; ++c)
                 a[c] = slotA.unglidedOut[c];
+
+        // Turning engine A on or off steps the gain of its dry path (its dry level when on, 1
+        // when off). Engine B's reverb hears that gain glide from the old one to the new, as it
+        // hears the rest of A's output: a step would come back in B's echoes.
+        const bool aOn = (flags & 1u) != 0;
+        const float gA = aOn ? slotA.dryHeard : 1.0f;
+        if (aOn != aOnForB)
+        {
+            const float gAWas = aOnForB ? slotA.dryHeard : 1.0f;
+            seriesDryFrom = gAWas + (seriesDryFrom - gAWas) * seriesDryFade;
+            seriesDryFade = 1.0f;
+            aOnForB = aOn;
+        }
+        if (seriesDryFade > 0.0f)
+        {
+            for (int c = 0; c < 2; ++c)
+                a[c] += (seriesDryFrom - gA) * seriesDryFade * in[c];
+            seriesDryFade = std::max(0.0f, seriesDryFade - rampStep);
+        }
         slotB.Process(a[0], a[1], mixed[0], mixed[1]);
         if (aGlides || seriesGlideEcho > 0)
         {
@@ -377,10 +427,8 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
             seriesGlideEcho = aGlides ? 5 : seriesGlideEcho - 1;
         }
 
-        // Turning an engine on or off steps the gain of its dry path (its dry level when on,
-        // 1 when off), and in series that step reaches the output through engine B's dry
-        // path. Glide it from the old gains to the new ones, on the output only: engine B's
-        // reverb hears its input as it is, so nothing of the glide stays in its tail.
+        // Turning engine B on or off steps the gain of its own dry path: glide it from the old
+        // gain to the new one on the output.
         if (flags != mixFlagsNow)
         {
             mixFlagsPrev = mixFlagsNow;
@@ -389,17 +437,16 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         }
         if (mixFade > 0.0f)
         {
-            const float gA = (flags & 1u) != 0 ? slotA.dryHeard : 1.0f;
             const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
-            const float gAWas = (mixFlagsPrev & 1u) != 0 ? slotA.dryHeard : 1.0f;
             const float gBWas = (mixFlagsPrev & 2u) != 0 ? slotB.dryHeard : 1.0f;
             for (int c = 0; c < 2; ++c)
-                mixed[c] += ((gBWas - gB) * a[c] + gBWas * (gAWas - gA) * in[c]) * mixFade;
+                mixed[c] += (gBWas - gB) * a[c] * mixFade;
             mixFade = std::max(0.0f, mixFade - rampStep);
         }
     }
     else
     {
+        aOnForB = (flags & 1u) != 0;
         // Between the routings engine B's input and the output slide from one
         // path to the other; both come from the same two slot outputs.
         const float toSeries = routingFade <= 0.0f ? 0.0f : (routingNow == 1 ? 1.0f - routingFade : routingFade);

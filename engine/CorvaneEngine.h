@@ -42,13 +42,7 @@ struct SlotParams
     float oct_feedback = 0.0f;
 };
 
-// Per-sample step of the 5 ms ramps that take a path or gain change without a click:
-// long enough that no change clicks, short enough to feel immediate.
-inline float RampStep(float sampleRate)
-{
-    const float samples = std::round(0.005f * sampleRate);
-    return 1.0f / (samples > 1.0f ? samples : 1.0f);
-}
+using fv1::RampStep;
 
 // One reverb engine: thirteen algorithm objects, the switching manager and the octave stage.
 class CorvaneSlot
@@ -58,7 +52,8 @@ public:
     void SetSpillover(bool on, float fadeMs, float tailMs);
     void UpdateParams(const SlotParams& p);
     void Process(float inL, float inR, float& outL, float& outR);
-    // Ends the dry-path glide at once (and an octave stage gliding out stops).
+    // Ends the dry-path glide at once (an octave stage gliding out stops once the reverb
+    // no longer hears it either).
     void EndGlide();
 
     // The predelay the selected algorithm is heading for, in samples.
@@ -101,10 +96,15 @@ public:
     float unglidedOut[2] = {};
     float glide[2] = {};
     float rampStep = 1.0f / 240.0f;
+    // How much of the octave stage's output the reverb hears in place of the plain input:
+    // it glides over the same 5 ms as the dry path when the stage is switched on or off, so
+    // the reverb's delay lines never take a cut. Part of the sound, not a ramp on the output.
+    float octaveHeard = 0.0f;
 
 private:
     template <typename Algo>
     Algo* Construct(int preset);
+    void StopOctaveIfDone();
 };
 
 // A non-finite sample (NaN or infinity: all exponent bits set) becomes silence;
@@ -161,6 +161,12 @@ public:
     float seriesGlide[2][8] = {};
     std::uint32_t seriesGlidePos = 0;
     std::int32_t seriesGlideEcho = 0;
+    // In series, engine A switched on or off: the gain of A's dry path that engine B hears
+    // glides from seriesDryFrom over 5 ms (1 -> 0). What B's reverb hears is part of the
+    // sound, so this is not one of the ramps that FinishRamps ends.
+    float seriesDryFrom = 1.0f;
+    float seriesDryFade = 0.0f;
+    bool aOnForB = true; // engine A's enable as engine B last heard it
 
 private:
     // flags: which slots are on (how their outputs split into dry and wet);

@@ -327,9 +327,16 @@ void OctaveProcessor::Restart()
     feedbackDecimator = Decimator2{};
     interpolator = Interpolator{};
     lpState = 0.0f;
-    for (float* block : {monoBlock, inLBlock, inRBlock, fbBlock, outLBlock, outRBlock, shiftedBlock})
-        std::fill(block, block + 6, 0.0f);
-    blockPos = 0;
+    // The blocks read on until the current one completes hold the listened input as the
+    // output would have it with nothing shifted yet.
+    for (int k = 0; k < 6; ++k)
+    {
+        monoBlock[k] = (inLBlock[k] + inRBlock[k]) * 0.5f;
+        fbBlock[k] = 0.0f;
+        shiftedBlock[k] = 0.0f;
+        outLBlock[k] = dry * inLBlock[k];
+        outRBlock[k] = dry * inRBlock[k];
+    }
 }
 
 void OctaveProcessor::Process(float inL, float inR, float fb, float& outL, float& outR)

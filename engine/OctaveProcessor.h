@@ -103,10 +103,19 @@ struct OctaveProcessor
     void Prepare(float sampleRate);
     // Forgets the fed-back wet signal; used when the octave is switched off.
     void ClearFeedback();
-    // Forgets everything it has heard (band states, histories, blocks, low-pass) and keeps
-    // its design and settings: it then starts as it did after Prepare.
+    // Forgets everything it has heard (band states, histories, low-pass, feedback) and keeps
+    // its design and settings, and the input blocks that Listen kept filled: it starts
+    // with its delayed input whole and no shifted signal yet.
     void Restart();
     void Process(float inL, float inR, float fb, float& outL, float& outR);
+    // While the stage does not run: keeps its input blocks filled, so that when it starts,
+    // its delayed input has no hole.
+    void Listen(float inL, float inR)
+    {
+        inLBlock[blockPos] = inL;
+        inRBlock[blockPos] = inR;
+        blockPos = blockPos < 5 ? blockPos + 1 : 0;
+    }
     // The output Process just gave, as it would be at other levels: the same shifted signal
     // and delayed input, weighted by `atLevel` and `atDry`.
     void OutputAt(float atLevel, float atDry, float& outL, float& outR) const

@@ -45,6 +45,14 @@ inline float SmoothingCoef(float seconds, float sampleRate)
     return std::exp(-1.0f / (seconds * sampleRate));
 }
 
+// Per-sample step of the 5 ms ramps that take a path or gain change without a click:
+// long enough that no change clicks, short enough to feel immediate.
+inline float RampStep(float sampleRate)
+{
+    const float samples = std::round(0.005f * sampleRate);
+    return 1.0f / (samples > 1.0f ? samples : 1.0f);
+}
+
 // Smoothed parameter: {coefficient, value}; the target lives elsewhere.
 struct Smoother
 {

@@ -285,8 +285,29 @@ TEST_F(EngineFixture, DisablingWithoutTailResetsTheAlgorithm)
     const auto bytes = presets::kStateBytes[presets::Cathedral];
     ASSERT_NE(0, std::memcmp(pm.algos[presets::Cathedral], pm.pristine.data() + offset, bytes));
 
+    // Its wet fades out over 5 ms (240 samples at 48 kHz), with no cut: then it is reset.
+    float before, unused;
+    engine->slotA.Process(0.3f, -0.3f, before, unused);
+    before -= 0.3f;
     p.enable = false;
     engine->slotA.UpdateParams(p);
+    float wet[240];
+    for (int i = 0; i < 240; ++i)
+    {
+        float l, r;
+        engine->slotA.Process(0.3f, -0.3f, l, r);
+        wet[i] = l - 0.3f;
+        if (i < 239)
+        {
+            ASSERT_NE(0, std::memcmp(pm.algos[presets::Cathedral], pm.pristine.data() + offset, bytes)) << i;
+        }
+    }
+    float largestStep = std::fabs(wet[0] - before);
+    for (int i = 1; i < 240; ++i)
+        largestStep = std::fmax(largestStep, std::fabs(wet[i] - wet[i - 1]));
+    EXPECT_LT(largestStep, 0.02f * before);
+    EXPECT_LT(std::fabs(wet[238]), 0.01f * before);
+    EXPECT_EQ(wet[239], 0.0f);
     EXPECT_EQ(pm.bypassTailGain, 0.0f);
     EXPECT_EQ(0, std::memcmp(pm.algos[presets::Cathedral], pm.pristine.data() + offset, bytes));
 

@@ -505,11 +505,14 @@ struct ChangeRow
 struct ChangeOutcome
 {
     // Per channel: the largest sample step in the 50 blocks from the change, over the larger
-    // largest step of the steady sound before and after it.
+    // largest step of the steady sound before the change and a second after it.
     float ratio[2] = {};
     // The same for the second difference y[n] - 2y[n-1] + y[n-2], over the 256 samples from
     // the change: a sample that leaves the path and comes back hides among the tone's own steps.
     float bendRatio[2] = {};
+    // The second difference again, from 256 samples to 400 ms after the change: a cut in what
+    // a reverb hears comes back in its echoes, tens of milliseconds later.
+    float echoBendRatio[2] = {};
     // The first sample, from 512 after the change, where the output differs from a twin
     // processor whose engine ended its ramps as soon as the change reached it (-1: none).
     long firstDifference = -1;
@@ -520,6 +523,13 @@ struct ChangeOutcome
 };
 
 constexpr int kChangeBlock = 256;
+constexpr int kChangeActionBlock = 226;
+// From the change: the window of its echoes, and the steady sound a second later.
+constexpr long kEchoWindowStart = 256;
+constexpr long kEchoWindowEnd = 19200;
+constexpr long kSteadyAgainStart = 48000;
+constexpr long kSteadyAgainEnd = 60000;
+constexpr int kChangeTotalBlocks = kChangeActionBlock + static_cast<int>(kSteadyAgainEnd / kChangeBlock) + 1;
 
 // Renders the click-table rows. Two processors are made once and prepared afresh for each
 // row (a prepare starts the engine from scratch), with every parameter at its default:
@@ -527,10 +537,11 @@ constexpr int kChangeBlock = 256;
 class ChangeRenderer
 {
 public:
-    ChangeOutcome measure(const ChangeRow& row, int actionBlock, int blocks)
+    ChangeOutcome measure(const ChangeRow& row)
     {
         constexpr int kChangeBlocks = 50;
         constexpr int kSteadyBlocks = 75;
+        const int actionBlock = kChangeActionBlock;
         const long changeStart = static_cast<long>(actionBlock) * kChangeBlock;
         const long settled = changeStart + 512;
         // At block 226 the tone is at a third of its period: a step in any gain shows.
@@ -547,9 +558,9 @@ public:
             q->processBlock(empty, noMidi);
         }
         float prev[2] = {}, prevStep[2] = {}, steady[2] = {}, atChange[2] = {};
-        float steadyBend[2] = {}, bendAtChange[2] = {};
+        float steadyBend[2] = {}, steadyBendAgain[2] = {}, bendAtChange[2] = {}, bendInEchoes[2] = {};
         ChangeOutcome outcome;
-        for (int b = 0; b < blocks; ++b)
+        for (int b = 0; b < kChangeTotalBlocks; ++b)
         {
             juce::AudioBuffer<float> out(2, kChangeBlock), twinOut(2, kChangeBlock);
             for (int i = 0; i < kChangeBlock; ++i)
@@ -582,6 +593,10 @@ public:
             for (int i = 0; i < kChangeBlock; ++i)
             {
                 const long n = static_cast<long>(b) * kChangeBlock + i;
+                const long fromChange = n - changeStart;
+                const bool steadyBefore = b >= actionBlock - kSteadyBlocks && b < actionBlock;
+                const bool steadyAfterChange = b >= actionBlock + kChangeBlocks && b < actionBlock + kChangeBlocks + 24;
+                const bool steadyAgain = fromChange >= kSteadyAgainStart && fromChange < kSteadyAgainEnd;
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     const float v = out.getSample(ch, i);
@@ -590,15 +605,19 @@ public:
                     const float bend = std::fabs(signedStep - prevStep[ch]);
                     prev[ch] = v;
                     prevStep[ch] = signedStep;
-                    if (n >= changeStart && n < changeStart + 256)
+                    if (fromChange >= 0 && fromChange < 256)
                         bendAtChange[ch] = std::max(bendAtChange[ch], bend);
+                    if (fromChange >= kEchoWindowStart && fromChange < kEchoWindowEnd)
+                        bendInEchoes[ch] = std::max(bendInEchoes[ch], bend);
                     if (b >= actionBlock && b < actionBlock + kChangeBlocks)
                         atChange[ch] = std::max(atChange[ch], step);
-                    else if (b >= actionBlock - kSteadyBlocks)
+                    if (steadyBefore || steadyAfterChange)
                     {
                         steady[ch] = std::max(steady[ch], step);
                         steadyBend[ch] = std::max(steadyBend[ch], bend);
                     }
+                    if (steadyBefore || steadyAgain)
+                        steadyBendAgain[ch] = std::max(steadyBendAgain[ch], bend);
                     if (n >= settled && !outcome.routingChanged && v != twinOut.getSample(ch, i) && outcome.firstDifference < 0)
                         outcome.firstDifference = n;
                 }
@@ -608,6 +627,7 @@ public:
         {
             outcome.ratio[ch] = atChange[ch] / steady[ch];
             outcome.bendRatio[ch] = bendAtChange[ch] / steadyBend[ch];
+            outcome.echoBendRatio[ch] = bendInEchoes[ch] / steadyBendAgain[ch];
         }
         return outcome;
     }
@@ -622,10 +642,15 @@ constexpr float kBendLimit = 3.0f;
 
 void expectNoStepAndExactSettling(const ChangeRow& row, const ChangeOutcome& outcome)
 {
-    EXPECT_LE(outcome.ratio[0], kStepLimit) << row.name << ": left " << outcome.ratio[0] << " times the steady step";
-    EXPECT_LE(outcome.ratio[1], kStepLimit) << row.name << ": right " << outcome.ratio[1] << " times the steady step";
-    EXPECT_LE(outcome.bendRatio[0], kBendLimit) << row.name << ": left " << outcome.bendRatio[0] << " times the steady second difference";
-    EXPECT_LE(outcome.bendRatio[1], kBendLimit) << row.name << ": right " << outcome.bendRatio[1] << " times the steady second difference";
+    const char* channels[] = {"left", "right"};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_LE(outcome.ratio[ch], kStepLimit) << row.name << ": " << channels[ch] << " " << outcome.ratio[ch] << " times the steady step";
+        EXPECT_LE(outcome.bendRatio[ch], kBendLimit)
+            << row.name << ": " << channels[ch] << " " << outcome.bendRatio[ch] << " times the steady second difference";
+        EXPECT_LE(outcome.echoBendRatio[ch], kBendLimit)
+            << row.name << ": " << channels[ch] << " " << outcome.echoBendRatio[ch] << " times the steady second difference in the echoes";
+    }
     if (outcome.routingChanged)
         EXPECT_TRUE(outcome.rampsOver) << row.name;
     else
@@ -644,14 +669,15 @@ void checkChangeTable(const std::vector<ChangeRow>& rows)
         float worst[2] = {};
         std::string worstRow[2];
     };
-    Measure measures[] = {{"step", kStepLimit, 0, {}, {}}, {"second difference", kBendLimit, 0, {}, {}}};
+    Measure measures[] = {{"step", kStepLimit, 0, {}, {}}, {"second difference", kBendLimit, 0, {}, {}},
+        {"second difference in the echoes", kBendLimit, 0, {}, {}}};
     ChangeRenderer renderer;
     for (const auto& row : rows)
     {
-        const auto outcome = renderer.measure(row, 226, 300);
+        const auto outcome = renderer.measure(row);
         expectNoStepAndExactSettling(row, outcome);
-        const float* ratios[] = {outcome.ratio, outcome.bendRatio};
-        for (int m = 0; m < 2; ++m)
+        const float* ratios[] = {outcome.ratio, outcome.bendRatio, outcome.echoBendRatio};
+        for (int m = 0; m < 3; ++m)
         {
             auto& measure = measures[m];
             for (int ch = 0; ch < 2; ++ch)
