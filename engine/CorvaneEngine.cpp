@@ -39,8 +39,9 @@ void CorvaneSlot::Init(float rate)
 
 CorvaneSlot::DryPath CorvaneSlot::DryPathTarget() const
 {
+    // A disabled engine passes its input plain (at the mix's gain, not its dry level).
     const auto& oct = octaveProcessor;
-    if (params.oct_enable)
+    if (params.oct_enable && params.enable)
         return {dry, 0.0f, oct.level, oct.dry};
     return {dry, 1.0f, 0.0f, 0.0f};
 }
@@ -93,7 +94,6 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     const DryPath to = DryPathTarget();
     const DryPath heard = DryPathHeard(glideFade);
     const bool octaveWasOn = params.oct_enable;
-    const bool octaveWasRunning = params.enable && octaveProcessor.enabled;
 
     params = p;
     auto& pm = presetManager;
@@ -171,7 +171,7 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     // A stage that starts to run (switched on, or its engine enabled) starts as it did the
     // first time, but with the input it listened to while it stood: what it held when it
     // stopped would ring on for tens of milliseconds as a burst of old audio.
-    if (p.enable && oct.enabled && !octaveWasRunning)
+    if (p.enable && oct.enabled && !octaveRan)
         oct.Restart();
 }
 
@@ -192,79 +192,86 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
     if (octaveHeard != octaveTarget)
         octaveHeard = params.oct_enable ? std::min(octaveHeard + rampStep, 1.0f) : std::max(octaveHeard - rampStep, 0.0f);
 
+    // The stage runs while the engine is on and the stage on or gliding out, and after the
+    // engine was switched off while the dry path glides away from it or the reverb still
+    // hears its input; otherwise it listens. The reverb hears its output as octaveHeard says.
+    octaveRan = oct.enabled && (params.enable || fade > 0.0f || presetManager.listen > 0.0f);
     float xL = inL, xR = inR;
+    if (octaveRan)
+    {
+        float sL, sR;
+        oct.Process(inL, inR, lastWetMono, sL, sR);
+        if (octaveHeard >= 1.0f)
+        {
+            xL = sL;
+            xR = sR;
+        }
+        else if (octaveHeard > 0.0f)
+        {
+            xL = inL + (sL - inL) * octaveHeard;
+            xR = inR + (sR - inR) * octaveHeard;
+        }
+    }
+    else
+    {
+        oct.Listen(inL, inR);
+    }
+
     if (params.enable)
     {
-        // The stage runs while it is on or gliding out; the reverb hears it as octaveHeard says.
-        if (oct.enabled)
-        {
-            float sL, sR;
-            oct.Process(inL, inR, lastWetMono, sL, sR);
-            if (octaveHeard >= 1.0f)
-            {
-                xL = sL;
-                xR = sR;
-            }
-            else if (octaveHeard > 0.0f)
-            {
-                xL = inL + (sL - inL) * octaveHeard;
-                xR = inR + (sR - inR) * octaveHeard;
-            }
-        }
-        else
-        {
-            oct.Listen(inL, inR);
-        }
         presetManager.Process(xL, xR, outL, outR);
         // The outgoing algorithm's short fade stays out of the octave feedback, so
         // the loop runs on exactly the settled wet signal.
         const float* settled = presetManager.settledOut;
         lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
-        if (fade > 0.0f)
-        {
-            float hL = heard.input * inL, hR = heard.input * inR;
-            if (oct.enabled)
-            {
-                float oL, oR;
-                oct.OutputAt(heard.octLevel, heard.octDry, oL, oR);
-                hL += oL;
-                hR += oR;
-            }
-            unglidedOut[0] = outL;
-            unglidedOut[1] = outR;
-            glide[0] = dryHeard * hL - dry * xL;
-            glide[1] = dryHeard * hR - dry * xR;
-            outL += glide[0];
-            outR += glide[1];
-            if (glideFade <= 0.0f)
-                EndGlide();
-        }
-        else if (oct.enabled && !params.oct_enable)
-        {
-            StopOctaveIfDone();
-        }
-        return;
-    }
-
-    oct.Listen(inL, inR);
-    if (fade > 0.0f && glideFade <= 0.0f)
-        EndGlide();
-    if (oct.enabled && !params.oct_enable)
-        StopOctaveIfDone();
-    if (!presetManager.active && presetManager.bypassTailGain > 0.0f)
-    {
-        float tL = 0.0f, tR = 0.0f;
-        presetManager.ProcessBypassTail(inL, inR, tL, tR);
-        outL = inL + tL;
-        outR = inR + tR;
     }
     else
     {
-        outL = inL;
-        outR = inR;
+        if (!presetManager.active && presetManager.bypassTailGain > 0.0f)
+        {
+            float tL = 0.0f, tR = 0.0f;
+            presetManager.ProcessBypassTail(xL, xR, tL, tR);
+            outL = inL + tL;
+            outR = inR + tR;
+        }
+        else
+        {
+            outL = inL;
+            outR = inR;
+        }
+        // The octave stage's feedback source: this engine's wet output, as mono.
+        lastWetMono = 0.5f * ((outL - dry * inL) + (outR - dry * inR));
     }
-    // The octave stage's feedback source: this engine's wet output, as mono.
-    lastWetMono = 0.5f * ((outL - dry * xL) + (outR - dry * xR));
+
+    if (fade > 0.0f)
+    {
+        // The dry path as heard: an enabled engine's in place of dry times what its reverb
+        // hears; a disabled engine's dry gain is the mix's, so only its shape glides here.
+        float hL = heard.input * inL, hR = heard.input * inR;
+        if (octaveRan)
+        {
+            float oL, oR;
+            oct.OutputAt(heard.octLevel, heard.octDry, oL, oR);
+            hL += oL;
+            hR += oR;
+        }
+        if (params.enable)
+        {
+            outL += dryHeard * hL - dry * xL;
+            outR += dryHeard * hR - dry * xR;
+        }
+        else
+        {
+            outL += dryHeard * (hL - inL);
+            outR += dryHeard * (hR - inR);
+        }
+        if (glideFade <= 0.0f)
+            EndGlide();
+    }
+    else if (oct.enabled && !params.oct_enable)
+    {
+        StopOctaveIfDone();
+    }
 }
 
 void CorvaneEngine::Init(float rate)
@@ -291,10 +298,11 @@ void CorvaneEngine::FinishRamps()
     levelSamplesLeft = 0;
     slotA.presetManager.EndOldFade();
     slotB.presetManager.EndOldFade();
-    slotA.EndGlide();
+    // In series engine B's reverb hears engine A's glide: that is part of the sound, and
+    // runs on.
+    if (routing != 1)
+        slotA.EndGlide();
     slotB.EndGlide();
-    std::memset(seriesGlide, 0, sizeof seriesGlide);
-    seriesGlideEcho = 0;
 }
 
 void CorvaneEngine::SetSpillover(bool on, float fadeMs, float tailMs)
@@ -371,9 +379,6 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     {
         routingNow = routing;
         routingFade = 1.0f - routingFade;
-        // Engine A's glide no longer reaches engine B's dry path alone.
-        std::memset(seriesGlide, 0, sizeof seriesGlide);
-        seriesGlideEcho = 0;
         seriesDryFade = 0.0f;
     }
     const std::uint32_t flags = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
@@ -381,15 +386,9 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     float mixed[2];
     if (routingNow == 1 && routingFade <= 0.0f)
     {
-        // Engine A's dry-path glide reaches the output through engine B's dry path only:
-        // engine B's reverb hears A's output without it, as it will once the glide is over.
-        const bool aGlides = (flags & 1u) != 0 && slotA.glideFade > 0.0f;
-        const float bFade = slotB.glideFade;
+        // Engine B hears engine A's output as the output would: with its glides.
         float a[2] = {};
         slotA.Process(in[0], in[1], a[0], a[1]);
-        if (aGlides)
-            for (int c = 0; c < 2; ++c)
-                a[c] = slotA.unglidedOut[c];
 
         // Turning engine A on or off steps the gain of its dry path (its dry level when on, 1
         // when off). Engine B's reverb hears that gain glide from the old one to the new, as it
@@ -410,22 +409,6 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
             seriesDryFade = std::max(0.0f, seriesDryFade - rampStep);
         }
         slotB.Process(a[0], a[1], mixed[0], mixed[1]);
-        if (aGlides || seriesGlideEcho > 0)
-        {
-            // Through engine B's dry path as it is heard: the plain part at once, the part
-            // through B's octave stage 5 samples late (its shift of the glide is left out).
-            const CorvaneSlot::DryPath b = (flags & 2u) != 0 ? slotB.DryPathHeard(bFade)
-                                                             : CorvaneSlot::DryPath {1.0f, 1.0f, 0.0f, 0.0f};
-            for (int c = 0; c < 2; ++c)
-            {
-                const float g = aGlides ? slotA.glide[c] : 0.0f;
-                const float late = seriesGlide[c][(seriesGlidePos - 5u) & 7u];
-                seriesGlide[c][seriesGlidePos] = g;
-                mixed[c] += b.dry * (b.input * g + b.octDry * late);
-            }
-            seriesGlidePos = (seriesGlidePos + 1u) & 7u;
-            seriesGlideEcho = aGlides ? 5 : seriesGlideEcho - 1;
-        }
 
         // Turning engine B on or off steps the gain of its own dry path: glide it from the old
         // gain to the new one on the output.

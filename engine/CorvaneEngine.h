@@ -82,20 +82,19 @@ public:
     // Where the settings put it, and where it is heard `fade` of the way back to glideFrom.
     DryPath DryPathTarget() const;
     DryPath DryPathHeard(float fade) const;
-    // A change of the dry level or of the octave (on, off, level, dry) glides the dry path
-    // over the 5 ms ramp from what was heard to the new settings (a stage switched on starts
-    // with its 5-sample delay); the reverb hears each change at once, so nothing of the glide
-    // stays in its state. A stage switched off keeps running until its glide is over.
+    // A change of the dry level, of the octave (on, off, level, dry) or of the enable with
+    // the octave on glides the dry path over the 5 ms ramp from what was heard to the new
+    // settings (a stage switched on starts with its 5-sample delay). The glide is on the
+    // output: this engine's reverb hears the dry level at once and the octave through
+    // octaveHeard (in series engine B hears the glide with the rest of this engine's output).
+    // A stage switched off keeps running until its glide is over.
     DryPath glideFrom {1.0f, 1.0f, 0.0f, 0.0f};
-    // The weight of glideFrom, 1 -> 0; an enabled slot's sample glides when it is above 0
-    // before Process.
+    // The weight of glideFrom, 1 -> 0; a sample glides when it is above 0 before Process.
     float glideFade = 0.0f;
-    // This sample's dry level as heard (the engine's mix uses it), and while it glides, its
-    // output without the glide and what the glide added.
+    // This sample's dry level as heard (the engine's mix uses it).
     float dryHeard = 1.0f;
-    float unglidedOut[2] = {};
-    float glide[2] = {};
     float rampStep = 1.0f / 240.0f;
+    bool octaveRan = false; // the octave stage ran for the last sample
     // How much of the octave stage's output the reverb hears in place of the plain input:
     // it glides over the same 5 ms as the dry path when the stage is switched on or off, so
     // the reverb's delay lines never take a cut. Part of the sound, not a ramp on the output.
@@ -156,11 +155,6 @@ public:
     float levelDelta = 0.0f;
     std::int32_t levelSamplesLeft = 0;
     bool started = false; // settings written between Init and the first sample apply at once
-    // In series, engine A's dry-path glide as engine B's octave stage passes it on: 5 samples
-    // late. The last 8 samples of the glide, and how many more samples it still echoes.
-    float seriesGlide[2][8] = {};
-    std::uint32_t seriesGlidePos = 0;
-    std::int32_t seriesGlideEcho = 0;
     // In series, engine A switched on or off: the gain of A's dry path that engine B hears
     // glides from seriesDryFrom over 5 ms (1 -> 0). What B's reverb hears is part of the
     // sound, so this is not one of the ramps that FinishRamps ends.

@@ -85,6 +85,20 @@ const std::vector<Action>& Actions()
             [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); }},
         {"engine A on in series", [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotA, [](auto& p) { p.enable = false; }); },
             [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = true; }); }},
+        // Without spillover an engine switched off has no tail: its wet must still not stop at once.
+        {"engine A off in parallel without spillover", [](CorvaneEngine& e) { e.SetSpillover(false, 80.0f, 800.0f); SetSlot(e.slotA, [](auto& p) { p.tail = 0.0f; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); }},
+        // With its octave on, an engine's dry path is the stage's delayed one: switched on or
+        // off, it glides to or from the plain input.
+        {"engine A on with its octave on", [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.oct_enable = true; p.enable = false; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = true; }); }},
+        {"engine A off with its octave on", [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.oct_enable = true; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); }},
+        {"engine A on with its octave on, series",
+            [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotA, [](auto& p) { p.oct_enable = true; p.enable = false; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = true; }); }},
+        {"engine A off with its octave on, series", [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotA, [](auto& p) { p.oct_enable = true; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); }},
         // Levels and the octave, each in series, where engine B's dry path passes engine A's
         // whole output. Hall (list index 7) has a wet trim far from 1: a dry level the
         // algorithm glided to by itself would reach the output partly as a step.
@@ -148,14 +162,18 @@ std::vector<Action> OctaveAgainActions()
 
 // The largest sample-to-sample step may not exceed twice the largest step of the
 // steady sound on either side of the change, nor the largest second difference in the
-// 256 samples from it three times the steady one (a single sample off the path). Once
-// the ramps are over, the output is exactly that of a twin engine that took the same
-// change in one sample.
+// 256 samples from it three times the steady one (a single sample off the path), nor the
+// largest second difference from there to 400 ms three times that of the steady sound
+// before and a second after the change (a cut in what a reverb hears comes back in its
+// echoes). Once the ramps are over, the output is exactly that of a twin engine that took
+// the same change in one sample.
 TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
 {
     const int actionBlock = 452;
-    const int blocks = 600;
+    const int blocks = 922;
     const int settledAfter = 4 * kBlock; // longer than every ramp
+    const long echoesEnd = 19200;        // 400 ms
+    const long steadyAgain = 48000;      // a second after the change
     std::vector<Action> all = Actions();
     for (auto& action : OctaveAgainActions())
         all.push_back(std::move(action));
@@ -165,6 +183,7 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
         auto twin = MakeEngine(action);
         float prev = 0.0f, steadyBefore = 0.0f, steadyAfter = 0.0f, atChange = 0.0f;
         float prevStep = 0.0f, steadyBend = 0.0f, bendAtChange = 0.0f;
+        float steadyBendAgain = 0.0f, bendInEchoes = 0.0f;
         long n = 0;
         long firstDifference = -1;
         for (int b = 0; b < blocks; ++b)
@@ -189,14 +208,18 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
                 const long fromChange = n - static_cast<long>(actionBlock) * kBlock;
                 if (fromChange >= 0 && fromChange < 256)
                     bendAtChange = std::fmax(bendAtChange, bend);
+                else if (fromChange >= 256 && fromChange < echoesEnd)
+                    bendInEchoes = std::fmax(bendInEchoes, bend);
                 if (b >= actionBlock - 150 && b < actionBlock)
                     steadyBefore = std::fmax(steadyBefore, step);
                 else if (b >= actionBlock && b < actionBlock + 50)
                     atChange = std::fmax(atChange, step);
-                else if (b >= blocks - 50)
+                else if (b >= actionBlock + 98 && b < actionBlock + 148)
                     steadyAfter = std::fmax(steadyAfter, step);
-                if ((b >= actionBlock - 150 && b < actionBlock) || b >= blocks - 50)
+                if ((b >= actionBlock - 150 && b < actionBlock) || (b >= actionBlock + 98 && b < actionBlock + 148))
                     steadyBend = std::fmax(steadyBend, bend);
+                if ((b >= actionBlock - 150 && b < actionBlock) || fromChange >= steadyAgain)
+                    steadyBendAgain = std::fmax(steadyBendAgain, bend);
                 if (b >= actionBlock && n >= static_cast<long>(actionBlock) * kBlock + settledAfter
                     && (l != tl || r != tr) && firstDifference < 0)
                     firstDifference = n;
@@ -206,6 +229,8 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
         EXPECT_LE(atChange, 2.0f * steady) << action.name << ": " << atChange / steady << " times the steady step";
         EXPECT_LE(bendAtChange, 3.0f * steadyBend)
             << action.name << ": " << bendAtChange / steadyBend << " times the steady second difference";
+        EXPECT_LE(bendInEchoes, 3.0f * steadyBendAgain)
+            << action.name << ": " << bendInEchoes / steadyBendAgain << " times the steady second difference in the echoes";
         // A routing ramp feeds engine B a blend of both paths, so its reverb state
         // differs from the twin's for good; the path itself is settled.
         const bool routing = action.name == "parallel to series" || action.name == "series to parallel";
