@@ -110,6 +110,7 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     tailMul = 0.0f;
     bypassFadeStep = 0.0f;
     listen = 1.0f;
+    fadeInput = false;
     rampStep = fv1::RampStep(rate);
 
     SnapshotPristine();
@@ -182,6 +183,9 @@ void PresetManager::SetActive(bool on)
     if (active == on)
         return;
     active = on;
+    // Before the first sample nothing was heard: the input is simply in or out.
+    if (!started)
+        listen = on ? 1.0f : 0.0f;
 
     if (on)
     {
@@ -192,8 +196,6 @@ void PresetManager::SetActive(bool on)
     }
 
     captureValid = false;
-    if (!started)
-        listen = 0.0f; // nothing was heard yet: nothing glides out
     if (tailSamples > 0.0f)
     {
         bypassTailGain = 1.0f;
@@ -295,11 +297,12 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     gateGain += (gateTarget > gateGain ? 0.02f : 0.00008f) * (gateTarget - gateGain);
 
     // The algorithm hears its input faded as its wet is (a new one fades in on both sides),
-    // and gliding in or out with the engine's enable.
+    // and gliding in or out with the engine's enable. The first algorithm after Init hears it
+    // whole: nothing sounded before it.
     if (active ? listen < 1.0f : listen > 0.0f)
         listen = active ? std::min(listen + rampStep, 1.0f) : std::max(listen - rampStep, 0.0f);
     float hear = gateGain;
-    if (switchGain < 1.0f)
+    if (switchGain < 1.0f && fadeInput)
         hear *= Square(switchGain);
     if (listen < 1.0f)
         hear *= listen;
@@ -327,6 +330,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     {
         switchGain = std::min(switchGain + fadeInStep, 1.0f);
     }
+    fadeInput |= switchGain >= 1.0f;
 
     if (switchGain < 1.0f)
     {

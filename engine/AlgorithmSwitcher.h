@@ -112,6 +112,9 @@ public:
     // over 5 ms when the engine is disabled (the tail hears it leave) and back in when it is
     // enabled, so the delay lines never hold a cut that their echoes would repeat.
     float listen = 1.0f;
+    // Set once the fade-in of the algorithm that Init's first switch selects is over: from
+    // then on a fading algorithm's input fades with its wet.
+    bool fadeInput = false;
     float rampStep = 1.0f / 240.0f;
     // Spillover switch: the outgoing algorithm keeps playing while the spill loop
     // fades in, fading out over the same 256 samples, and is reset after that.

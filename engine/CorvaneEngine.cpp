@@ -30,11 +30,11 @@ void CorvaneSlot::Init(float rate)
     octaveProcessor.Prepare(rate);
     lastWetMono = 0.0f;
     rampStep = RampStep(rate);
-    octaveHeard = params.oct_enable ? 1.0f : 0.0f;
 
     SetSpillover(spillover, 80.0f, 800.0f);
     UpdateParams(params);
     EndGlide();
+    octaveHeard = params.oct_enable ? 1.0f : 0.0f;
 }
 
 CorvaneSlot::DryPath CorvaneSlot::DryPathTarget() const
@@ -353,7 +353,10 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 {
     if (!started)
     {
+        slotA.octaveHeard = slotA.params.oct_enable ? 1.0f : 0.0f;
+        slotB.octaveHeard = slotB.params.oct_enable ? 1.0f : 0.0f;
         FinishRamps();
+        slotA.EndGlide();
         aOnForB = slotA.params.enable;
         seriesDryFade = 0.0f;
         started = true;
