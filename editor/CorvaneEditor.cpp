@@ -19,6 +19,8 @@ constexpr int kCentreWidth = 312;
 constexpr int kColumnGap = 14;
 const char* const kPresetPattern = "*.corvane";
 const char* const kPresetExtension = ".corvane";
+const char* const kNoNameReason =
+    "A preset needs a name: nothing is left of this one without its leading dots and the \".corvane\" ending.";
 
 juce::String setupText(bool updateAvailable)
 {
@@ -246,29 +248,39 @@ juce::String CorvaneEditor::presetNameFor(const juce::File& chosen)
     // Only our own extension is one: "Take 1.5" is a name, not "Take 1" with an extension.
     const auto typed = chosen.getFileName();
     const juce::String extension(kPresetExtension);
-    return typed.endsWithIgnoreCase(extension) ? typed.dropLastCharacters(extension.length()) : typed;
+    const auto name = typed.endsWithIgnoreCase(extension) ? typed.dropLastCharacters(extension.length()) : typed;
+    // A leading dot would hide the file from the Import chooser and from program changes.
+    // The ending goes first, so ".corvane" alone leaves nothing rather than "corvane".
+    return name.trimCharactersAtStart(".");
 }
 
 juce::File CorvaneEditor::presetFileFor(const juce::File& chosen)
 {
-    return chosen.getSiblingFile(presetNameFor(chosen) + kPresetExtension);
+    // No name, no file: refused rather than written as a nameless hidden ".corvane".
+    const auto name = presetNameFor(chosen);
+    return name.isEmpty() ? juce::File() : chosen.getSiblingFile(name + kPresetExtension);
 }
 
 bool CorvaneEditor::needsOverwriteQuestion(const juce::File& chosen)
 {
     const auto target = presetFileFor(chosen);
-    return target != chosen && target.exists();
+    return target != juce::File() && target != chosen && target.exists();
 }
 
 bool CorvaneEditor::saveAs(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return false;
+    const auto file = presetFileFor(chosen);
+    if (file == juce::File())
+    {
+        reportFailure("Could not save the preset", chosen, kNoNameReason);
+        return false;
+    }
     // Loads finished before the settings are read: one that begins from here on, while the
     // file is written, has the sound when the write ends.
     const auto loadsSeen = corvaneProcessor.presetLoadsDone();
     const auto preset = corvane::PresetManager::captureCurrent(presetNameFor(chosen), corvaneProcessor);
-    const auto file = presetFileFor(chosen);
     juce::String why;
     if (! writePresetFile(preset, file, &why))
     {
@@ -305,8 +317,13 @@ bool CorvaneEditor::exportPreset(const juce::File& chosen)
 {
     if (chosen == juce::File())
         return false;
-    const auto preset = corvane::PresetManager::captureCurrent(presetNameFor(chosen), corvaneProcessor);
     const auto file = presetFileFor(chosen);
+    if (file == juce::File())
+    {
+        reportFailure("Could not export the preset", chosen, kNoNameReason);
+        return false;
+    }
+    const auto preset = corvane::PresetManager::captureCurrent(presetNameFor(chosen), corvaneProcessor);
     juce::String why;
     if (! writePresetFile(preset, file, &why))
     {

@@ -667,8 +667,9 @@ TEST_F(CorvaneEditorTest, SaveWritesTheSelectedPresetsNameIntoThePresetsFolder)
 }
 
 // Only a trailing ".corvane", in any case, is the extension: any other name is the preset's
-// name whole, and the file is that name with ".corvane" added. The chooser warned about the
-// name it returned; a different file written over an existing one is asked about first.
+// name whole but for leading dots, which would hide the file, and the file is that name with
+// ".corvane" added. The chooser warned about the name it returned; a different file written
+// over an existing one is asked about first.
 TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
 {
     makeEditor();
@@ -684,6 +685,10 @@ TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
         {"Plain", "Plain.corvane", "Plain", true},
         {"Late Night.txt", "Late Night.txt.corvane", "Late Night.txt", false},
         {"Kept.CORVANE", "Kept.corvane", "Kept", true},
+        {".Late", "Late.corvane", "Late", false},
+        // The chooser asked about the hidden file; the one written is another.
+        {".Late.corvane", "Late.corvane", "Late", true},
+        {"..Mix v2.1", "Mix v2.1.corvane", "Mix v2.1", true},
         {"Take 1.corvane", "Take 1.corvane", "Take 1", false},
     };
     const struct
@@ -697,10 +702,11 @@ TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
     };
     for (const auto& action : actions)
     {
-        // Other presets already there; "Take 1" is not "Take 1.5"'s to replace.
+        // Other presets already there; "Take 1" is not "Take 1.5"'s to replace, and a hidden
+        // file of a typed name is not the one written.
         const auto folder = home.folder().getChildFile(action.action);
         ASSERT_TRUE(folder.createDirectory());
-        for (const char* existing : {"Take 1.corvane", "Plain.corvane", "Kept.corvane"})
+        for (const char* existing : {"Take 1.corvane", "Plain.corvane", "Kept.corvane", ".Late.corvane"})
             ASSERT_TRUE(folder.getChildFile(existing).replaceWithText("{\"name\":\"other\"}"));
 
         for (const auto& row : rows)
@@ -708,8 +714,10 @@ TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
             const auto where = juce::String(action.action) + " " + row.chosen;
             const auto chosen = folder.getChildFile(row.chosen);
             const auto expected = folder.getChildFile(row.file);
-            EXPECT_EQ(CorvaneEditor::presetFileFor(chosen), expected) << where;
+            EXPECT_EQ(CorvaneEditor::presetFileFor(chosen).getFullPathName(), expected.getFullPathName()) << where;
             EXPECT_EQ(CorvaneEditor::needsOverwriteQuestion(chosen), row.asks) << where;
+            const bool chosenExisted = chosen.exists();
+            const auto chosenText = chosen.loadFileAsString();
 
             change("b_enable", 1.0f - processor->apvts.getParameter("b_enable")->getValue());
             const bool engineB = current().engineB.enabled;
@@ -720,12 +728,22 @@ TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
             EXPECT_EQ(saved.engineB.enabled, engineB) << where;
             if (juce::String(row.file) != row.chosen)
             {
-                EXPECT_FALSE(chosen.exists()) << where;
+                EXPECT_EQ(chosen.exists(), chosenExisted) << where;
+                EXPECT_EQ(chosen.loadFileAsString(), chosenText) << where;
             }
             // Export leaves the line on what Save as wrote last.
             EXPECT_EQ(lcdName(), action.namesTheLine ? row.name : "Take 1") << where;
+            if (action.namesTheLine)
+            {
+                // Save then writes the same file under the same name.
+                change("b_enable", 1.0f - processor->apvts.getParameter("b_enable")->getValue());
+                ASSERT_TRUE(editor->saveSelected(selectedId())) << where;
+                ASSERT_TRUE(corvane::PresetManager::loadFromFile(expected, saved)) << where;
+                EXPECT_EQ(saved.name, row.name) << where;
+                EXPECT_EQ(saved.engineB.enabled, ! engineB) << where;
+            }
         }
-        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false).size(), 6) << action.action;
+        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false).size(), 8) << action.action;
     }
 
     // A cancelled chooser gives an empty file: nothing happens.
@@ -735,6 +753,65 @@ TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
     EXPECT_FALSE(editor->exportPreset(juce::File()));
     EXPECT_TRUE(modified());
     EXPECT_TRUE(failures.isEmpty());
+}
+
+// A typed name with nothing left once the ".corvane" ending and leading dots are gone would
+// give a nameless, hidden file: Save as and Export refuse it, say why, and touch nothing.
+TEST_F(CorvaneEditorTest, SaveAsAndExportRefuseANameThatIsOnlyDotsAndTheEnding)
+{
+    makeEditor();
+    const auto& factory = corvane::PresetManager::getFactoryPresets();
+    const auto folder = presets();
+    // Files of the typed names, and of what the dots alone would leave, already there.
+    for (const char* existing : {".corvane", "...corvane", "corvane.corvane"})
+        ASSERT_TRUE(folder.getChildFile(existing).replaceWithText("{\"name\":\"kept\"}"));
+    const auto folderNow = [folder] {
+        juce::StringArray files;
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
+            files.add(f.getFileName() + " " + f.loadFileAsString());
+        files.sort(false);
+        return files;
+    };
+    ASSERT_TRUE(editor->selectFactoryPreset(4));
+
+    const char* const rows[] = {".corvane", "...corvane", "..CorVane"};
+    const struct
+    {
+        const char* action;
+        std::function<bool(const juce::File&)> write;
+        const char* title;
+    } actions[] = {
+        {"save as", [this](const juce::File& f) { return editor->saveAs(f); }, "Could not save the preset"},
+        {"export", [this](const juce::File& f) { return editor->exportPreset(f); }, "Could not export the preset"},
+    };
+    for (const auto& action : actions)
+        for (const char* row : rows)
+        {
+            const auto where = juce::String(action.action) + " " + row;
+            const auto chosen = folder.getChildFile(row);
+            EXPECT_EQ(CorvaneEditor::presetFileFor(chosen).getFullPathName(), "") << where;
+            EXPECT_FALSE(CorvaneEditor::needsOverwriteQuestion(chosen)) << where;
+
+            change("a_enable", 1.0f - processor->apvts.getParameter("a_enable")->getValue());
+            ASSERT_TRUE(modified()) << where;
+            const auto settings = current();
+            const auto files = folderNow();
+            failures.clear();
+
+            EXPECT_FALSE(action.write(chosen)) << where;
+            ASSERT_EQ(failures.size(), 1) << where;
+            EXPECT_TRUE(failures[0].startsWith(action.title)) << failures[0];
+            EXPECT_TRUE(failures[0].contains(chosen.getFullPathName())) << failures[0];
+            EXPECT_TRUE(failures[0].contains("A preset needs a name")) << failures[0];
+            EXPECT_EQ(folderNow(), files) << where;
+            EXPECT_EQ(selectedId(), 4) << where;
+            EXPECT_EQ(lcdNumber(), "P04") << where;
+            EXPECT_EQ(lcdName(), factory[3].name) << where;
+            EXPECT_TRUE(modified()) << where;
+            EXPECT_TRUE(saveLit()) << where;
+            EXPECT_EQ(current(), settings) << where;
+        }
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
 }
 
 // Save as makes the saved file the loaded preset, as Import does; Save then writes that
