@@ -113,12 +113,14 @@ e2e_start_display() {
     return 1
 }
 
+# Synchronous mode (-S): each cycle waits for every client, so an app or probe that a busy
+# machine runs late delays the dummy clock instead of losing a block of the recording.
 e2e_start_jack() {
     export JACK_DEFAULT_SERVER="corvane-e2e-$$-$RANDOM"
     export JACK_NO_AUDIO_RESERVATION=1
-    e2e_start_bg "$E2E_OUT/jackd.log" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256
+    e2e_start_bg "$E2E_OUT/jackd.log" jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256
     wait_for 10 bash -c "kill -0 $E2E_LAST_PID && jack_lsp" || return 1
-    log "JACK dummy server '$JACK_DEFAULT_SERVER' at 48 kHz, 256 frames"
+    log "JACK dummy server '$JACK_DEFAULT_SERVER' at 48 kHz, 256 frames, synchronous"
 }
 
 # ---------------------------------------------------------------- the app
