@@ -305,9 +305,10 @@ check_editor_pixel() { # DESCRIPTION SCREENSHOT X Y R G B TOLERANCE, X Y in edit
 # ---------------------------------------------------------------- audio
 
 # record NAME: plays a short noise burst into the app and records its output; the measurements
-# (see probe.cpp) go to NAME.txt next to NAME.wav. Read them with metric NAME KEY.
+# (see probe.cpp) go to NAME.txt next to NAME.wav. Read them with metric NAME KEY. The probe
+# gives up by itself after 120 s; the timeout only catches a probe stuck in libjack.
 record() {
-    timeout 35 "$E2E_PROBE" record --to "$APP_IN_PORTS" --from "$APP_OUT_PORTS" \
+    timeout 150 "$E2E_PROBE" record --to "$APP_IN_PORTS" --from "$APP_OUT_PORTS" \
         --wav "$E2E_OUT/$1.wav" --seconds 2.2 --signal burst --burst-ms 20 >"$E2E_OUT/$1.txt" ||
         { log "FAIL  recording $1"; E2E_FAILURES=$((E2E_FAILURES + 1)); exit 1; }
     log "recorded $1: $(tr '\n' ' ' <"$E2E_OUT/$1.txt")"
