@@ -272,22 +272,29 @@ check_pixel() {
         "($r-($5))^2 <= ($8)^2 && ($g-($6))^2 <= ($8)^2 && ($b-($7))^2 <= ($8)^2"
 }
 
-# settle_screenshot NAME X Y R G B TOLERANCE (editor coordinates): takes the screenshot again
-# until that pixel matches, for up to 5 s, as a busy machine can paint late. Checks follow on it.
-settle_screenshot() {
-    local deadline rgb r g b
-    deadline=$(awk -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n + 5 }')
-    while true; do
-        screenshot "$1" >/dev/null
-        editor_geometry
-        rgb=$(pixel_at "$1" $((ED_X + $2)) $((ED_Y + $3)))
-        read -r r g b <<<"$rgb"
-        awk "BEGIN { exit !(($r-($4))^2 <= ($7)^2 && ($g-($5))^2 <= ($7)^2 && ($b-($6))^2 <= ($7)^2) }" && break
+# settle_until NAME COMMAND...: takes screenshot NAME again until the command succeeds on it, as
+# a busy machine can paint late; 60 s only guard against a hang. Checks follow on the last one.
+settle_until() {
+    local name=$1 deadline
+    shift
+    deadline=$(awk -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n + 60 }')
+    until screenshot "$name" >/dev/null; "$@" >/dev/null 2>&1; do
         awk -v d="$deadline" -v n="$(date +%s.%N)" 'BEGIN { exit !(n > d) }' && break
         sleep 0.2
     done
-    log "screenshot $E2E_OUT/$1.png"
+    log "screenshot $E2E_OUT/$name.png"
 }
+
+editor_pixel_is() { # NAME X Y R G B TOLERANCE (editor coordinates): each channel within the tolerance
+    local rgb r g b
+    editor_geometry
+    rgb=$(pixel_at "$1" $((ED_X + $2)) $((ED_Y + $3)))
+    read -r r g b <<<"$rgb"
+    awk "BEGIN { exit !(($r-($4))^2 <= ($7)^2 && ($g-($5))^2 <= ($7)^2 && ($b-($6))^2 <= ($7)^2) }"
+}
+
+# settle_screenshot NAME X Y R G B TOLERANCE (editor coordinates): until that pixel matches.
+settle_screenshot() { settle_until "$1" editor_pixel_is "$@"; }
 
 # Width in pixels of the bright ink (text) inside a rectangle of a screenshot, editor coordinates;
 # 0 when the rectangle holds no text.
