@@ -95,15 +95,21 @@ e2e_dump_logs() {
 
 # ---------------------------------------------------------------- display and audio server
 
+# Per-step bounds below only guard against a hang: a loaded machine may take many times the
+# usual time for any step, and each wait ends as soon as its condition holds (or what it waits
+# on has died).
+
 # A display number nobody uses: from a random base, skipping numbers with a lock or socket;
 # if another run takes the number first, our server exits and the next number is tried.
 e2e_start_display() {
-    local base=$((100 + RANDOM % 800)) n try
+    local base=$((100 + RANDOM % 800)) n try up
     for ((try = 0; try < 20; try++)); do
         n=$((base + try))
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
         e2e_start_bg "$E2E_OUT/xvfb.log" Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -noreset
-        if wait_for 10 bash -c "[[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=:$n xdotool getdisplaygeometry"; then
+        up="[[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=:$n timeout 30 xdotool getdisplaygeometry"
+        wait_for 60 bash -c "! kill -0 $E2E_LAST_PID || { $up; }" || true
+        if kill -0 "$E2E_LAST_PID" 2>/dev/null && bash -c "$up" >/dev/null 2>&1; then
             export DISPLAY=":$n"
             log "virtual display $DISPLAY"
             return 0
@@ -119,7 +125,8 @@ e2e_start_jack() {
     export JACK_DEFAULT_SERVER="corvane-e2e-$$-$RANDOM"
     export JACK_NO_AUDIO_RESERVATION=1
     e2e_start_bg "$E2E_OUT/jackd.log" jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256
-    wait_for 10 bash -c "kill -0 $E2E_LAST_PID && jack_lsp" || return 1
+    wait_for 60 bash -c "! kill -0 $E2E_LAST_PID || timeout 30 jack_lsp" || true
+    kill -0 "$E2E_LAST_PID" 2>/dev/null && timeout 30 jack_lsp >/dev/null 2>&1 || return 1
     log "JACK dummy server '$JACK_DEFAULT_SERVER' at 48 kHz, 256 frames, synchronous"
 }
 
@@ -145,30 +152,33 @@ EOF
 
 e2e_app_ports_ready() {
     local ports
-    ports=$(timeout 5 jack_lsp 2>/dev/null) || return 1
+    ports=$(timeout 30 jack_lsp 2>/dev/null) || return 1
     grep -qxF "$APP_NAME:in_2" <<<"$ports" && grep -qxF "$APP_NAME:out_2" <<<"$ports"
 }
 
 e2e_find_window() {
-    E2E_WINDOW=$(timeout 5 xdotool search --onlyvisible --name "^$APP_NAME\$" 2>/dev/null | head -n 1)
+    E2E_WINDOW=$(timeout 30 xdotool search --onlyvisible --name "^$APP_NAME\$" 2>/dev/null | head -n 1)
     [[ -n "$E2E_WINDOW" ]]
 }
 
-# Starts the app, waits for its window and its JACK ports.
+e2e_app_exited() { ! kill -0 "$E2E_APP_PID" 2>/dev/null; }
+e2e_app_exited_or() { e2e_app_exited || "$@"; } # COMMAND...: ends a wait that the app's exit makes futile
+
+# Starts the app, waits for its window and its JACK ports (no longer once the app has quit).
+# Checks on what the window shows wait for its paint through settle_screenshot.
 e2e_start_app() {
     E2E_APP_RUN=$((E2E_APP_RUN + 1))
     e2e_start_bg "$E2E_OUT/app-$E2E_APP_RUN.log" env HOME="$E2E_HOME" XDG_CONFIG_HOME="$E2E_HOME/.config" "$E2E_APP"
     E2E_APP_PID=$E2E_LAST_PID
-    require "app start $E2E_APP_RUN: window appears" wait_for 20 e2e_find_window
-    require "app start $E2E_APP_RUN: JACK ports appear" wait_for 20 e2e_app_ports_ready
-    sleep 0.5 # first paint
+    wait_for 120 e2e_app_exited_or e2e_find_window || true
+    require "app start $E2E_APP_RUN: window appears" e2e_find_window
+    wait_for 120 e2e_app_exited_or e2e_app_ports_ready || true
+    require "app start $E2E_APP_RUN: JACK ports appear" e2e_app_ports_ready
 }
-
-e2e_app_exited() { ! kill -0 "$E2E_APP_PID" 2>/dev/null; }
 
 # Waits for the app to quit by itself; its exit status lands in E2E_APP_STATUS.
 e2e_wait_app_exit() {
-    wait_for "${1:-15}" e2e_app_exited || return 1
+    wait_for "${1:-60}" e2e_app_exited || return 1
     E2E_APP_STATUS=0
     wait "$E2E_APP_PID" 2>/dev/null || E2E_APP_STATUS=$?
 }
@@ -254,7 +264,7 @@ editor_drag() { # X1 Y1 X2 Y2 [STEPS]
 
 screenshot() { # NAME: keeps NAME.png in the output folder
     local file="$E2E_OUT/$1.png"
-    timeout 10 import -window "$E2E_WINDOW" "$file"
+    timeout 60 import -window "$E2E_WINDOW" "$file"
     log "screenshot $file"
 }
 

@@ -94,7 +94,7 @@ check "no drop-outs after the drag" "$(metric 11-after-drag longest_zero_run) < 
 # ---- the window's close button saves the plug-in state and quits
 read -r close_x close_y < <(close_button_xy)
 mouse_click "$close_x" "$close_y"
-require "the close button quits the app" e2e_wait_app_exit 15
+require "the close button quits the app" e2e_wait_app_exit 60
 check "the app exits cleanly" "$E2E_APP_STATUS == 0"
 stored=$(stored_param "$DRAG_PARAM_ID")
 log "stored $DRAG_PARAM_ID = ${stored:-(none)}"
@@ -115,5 +115,5 @@ high_cut_checks 04-restarted 12-restarted
 
 read -r close_x close_y < <(close_button_xy)
 mouse_click "$close_x" "$close_y"
-require "the close button quits the restarted app" e2e_wait_app_exit 15
+require "the close button quits the restarted app" e2e_wait_app_exit 60
 check "the restarted app exits cleanly" "$E2E_APP_STATUS == 0"
