@@ -46,13 +46,16 @@ finish() {
 }
 trap finish EXIT
 trap 'log "interrupted"; exit 1' INT TERM
-trap 'log "timed out"; exit 1' USR1
+trap 'log "timed out after $E2E_HANG_GUARD_S s"; exit 1' USR1
 
-# Whatever hangs, the run ends well inside the CTest timeout, through finish() and its cleanup.
-# The watchdog takes its sleep with it when stopped, so nothing keeps CTest's output pipe open.
+# Whatever hangs, the run ends inside the CTest timeout, through finish() and its cleanup. Only a
+# hang guard, far above what a loaded machine needs (an idle one takes under a minute): every
+# step waits on its own condition and bound. The watchdog takes its sleep with it when stopped,
+# so nothing keeps CTest's output pipe open.
+E2E_HANG_GUARD_S=600
 (
     trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-    sleep 80 &
+    sleep "$E2E_HANG_GUARD_S" &
     sleeper=$!
     wait "$sleeper" && kill -USR1 $$
 ) >/dev/null 2>&1 &
