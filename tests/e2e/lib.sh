@@ -54,10 +54,11 @@ wait_for() {
 
 # ---------------------------------------------------------------- processes
 
+# Closes run-e2e.sh's copies of its output (fds 3, 4): nothing left behind holds CTest's pipe open.
 e2e_start_bg() { # LOGFILE COMMAND...: starts a command in the background and remembers its pid
     local logfile=$1
     shift
-    "$@" >"$logfile" 2>&1 </dev/null &
+    "$@" >"$logfile" 2>&1 </dev/null 3>&- 4>&- &
     E2E_LAST_PID=$!
     E2E_PIDS+=("$E2E_LAST_PID")
 }

@@ -30,8 +30,12 @@ mkdir -p "$E2E_OUT"
 rm -f -- "$E2E_OUT"/*.png "$E2E_OUT"/*.wav "$E2E_OUT"/*.txt "$E2E_OUT"/*.log "$E2E_OUT"/settings.xml
 E2E_HOME=$(mktemp -d "${TMPDIR:-/tmp}/corvane-e2e-home.XXXXXX")
 
+# The verdict and the logs go to the run's own output (kept as fds 3 and 4) even when a stop
+# arrives while a command runs silenced, as a settling screenshot or a polled condition does.
+exec 3>&1 4>&2
 finish() {
     local status=$?
+    exec >&3 2>&4
     trap - EXIT INT TERM
     [[ -f "$(e2e_settings_file)" ]] && cp "$(e2e_settings_file)" "$E2E_OUT/settings.xml"
     e2e_cleanup
@@ -45,8 +49,8 @@ finish() {
     exit 0
 }
 trap finish EXIT
-trap 'log "interrupted"; exit 1' INT TERM
-trap 'log "timed out after $E2E_HANG_GUARD_S s"; exit 1' USR1
+trap 'exec >&3 2>&4; log "interrupted"; exit 1' INT TERM
+trap 'exec >&3 2>&4; log "timed out after $E2E_HANG_GUARD_S s"; exit 1' USR1
 
 # Whatever hangs, the run ends inside the CTest timeout, through finish() and its cleanup. Only a
 # hang guard, far above what a loaded machine needs (an idle one takes under a minute): every
@@ -58,7 +62,7 @@ E2E_HANG_GUARD_S=600
     sleep "$E2E_HANG_GUARD_S" &
     sleeper=$!
     wait "$sleeper" && kill -USR1 $$
-) >/dev/null 2>&1 &
+) >/dev/null 2>&1 3>&- 4>&- &
 watchdog=$!
 
 require "virtual display" e2e_start_display
