@@ -35,10 +35,10 @@ OUTSIDE_CARD_X=1100 OUTSIDE_CARD_Y=720
 
 # Checks on the editor as the first start shows it (screenshot 01-start.png).
 editor_checks_at_start() {
+    settle_screenshot 01-start $BADGE_X $BADGE_Y $BADGE_RGB 12
     editor_geometry
     check "the window opens at the default editor size (editor ${ED_W}x$ED_H, window ${WIN_W}x$WIN_H)" \
         "$ED_W == $EDITOR_DEFAULT_W && $ED_H == $EDITOR_DEFAULT_H"
-    settle_screenshot 01-start $BADGE_X $BADGE_Y $BADGE_RGB 12
     check_editor_pixel "the editor fills the window below the title bar (engine A badge)" 01-start \
         $BADGE_X $BADGE_Y $BADGE_RGB 12
     check_editor_pixel "the setup overlay is closed at start" 01-start $CARD_X $CARD_Y $LCD_RGB 6
@@ -100,6 +100,12 @@ drag_control() {
 HIGHCUT_A_X=220 HIGHCUT_B_X=958 HIGHCUT_Y=393
 HIGHCUT_LABEL_X=160 HIGHCUT_LABEL_Y=418 HIGHCUT_LABEL_W=120 HIGHCUT_LABEL_H=14
 
+high_cut_text_shortened() { # SCREENSHOT WIDTH_BEFORE: by at least the check's two characters
+    local after
+    after=$(ink_width "$1" $HIGHCUT_LABEL_X $HIGHCUT_LABEL_Y $HIGHCUT_LABEL_W $HIGHCUT_LABEL_H)
+    awk "BEGIN { exit !($2 - $after >= 9) }"
+}
+
 # Both High cut knobs wheeled from open (0, their default) to darkest (1). The engine's wet
 # low-pass goes from 20 kHz to 500 Hz, so the tail darkens, and engine A's text goes from
 # "20.0 kHz" to "500 Hz": two characters (about 12 px of the monospaced font) shorter. Texts
@@ -111,7 +117,7 @@ high_cut_checks() { # OPEN_SCREENSHOT OPEN_RECORDING
     editor_geometry
     mouse_wheel $((ED_X + HIGHCUT_A_X)) $((ED_Y + HIGHCUT_Y)) -50
     mouse_wheel $((ED_X + HIGHCUT_B_X)) $((ED_Y + HIGHCUT_Y)) -50
-    screenshot $shot
+    settle_until $shot high_cut_text_shortened $shot "$before"
     after=$(ink_width $shot $HIGHCUT_LABEL_X $HIGHCUT_LABEL_Y $HIGHCUT_LABEL_W $HIGHCUT_LABEL_H)
     check "the High cut text shortens by two characters, as \"20.0 kHz\" to \"500 Hz\" ($before px -> $after px)" \
         "$before > 30 && $before - $after >= 9 && $before - $after <= 16"

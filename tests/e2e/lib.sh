@@ -54,10 +54,11 @@ wait_for() {
 
 # ---------------------------------------------------------------- processes
 
+# Closes run-e2e.sh's copies of its output (fds 3, 4): nothing left behind holds CTest's pipe open.
 e2e_start_bg() { # LOGFILE COMMAND...: starts a command in the background and remembers its pid
     local logfile=$1
     shift
-    "$@" >"$logfile" 2>&1 </dev/null &
+    "$@" >"$logfile" 2>&1 </dev/null 3>&- 4>&- &
     E2E_LAST_PID=$!
     E2E_PIDS+=("$E2E_LAST_PID")
 }
@@ -95,15 +96,21 @@ e2e_dump_logs() {
 
 # ---------------------------------------------------------------- display and audio server
 
+# Per-step bounds below only guard against a hang: a loaded machine may take many times the
+# usual time for any step, and each wait ends as soon as its condition holds (or what it waits
+# on has died).
+
 # A display number nobody uses: from a random base, skipping numbers with a lock or socket;
 # if another run takes the number first, our server exits and the next number is tried.
 e2e_start_display() {
-    local base=$((100 + RANDOM % 800)) n try
+    local base=$((100 + RANDOM % 800)) n try up
     for ((try = 0; try < 20; try++)); do
         n=$((base + try))
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
         e2e_start_bg "$E2E_OUT/xvfb.log" Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -noreset
-        if wait_for 10 bash -c "[[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=:$n xdotool getdisplaygeometry"; then
+        up="[[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=:$n timeout 30 xdotool getdisplaygeometry"
+        wait_for 60 bash -c "! kill -0 $E2E_LAST_PID || { $up; }" || true
+        if kill -0 "$E2E_LAST_PID" 2>/dev/null && bash -c "$up" >/dev/null 2>&1; then
             export DISPLAY=":$n"
             log "virtual display $DISPLAY"
             return 0
@@ -113,12 +120,15 @@ e2e_start_display() {
     return 1
 }
 
+# Synchronous mode (-S): each cycle waits for every client, so an app or probe that a busy
+# machine runs late delays the dummy clock instead of losing a block of the recording.
 e2e_start_jack() {
     export JACK_DEFAULT_SERVER="corvane-e2e-$$-$RANDOM"
     export JACK_NO_AUDIO_RESERVATION=1
-    e2e_start_bg "$E2E_OUT/jackd.log" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256
-    wait_for 10 bash -c "kill -0 $E2E_LAST_PID && jack_lsp" || return 1
-    log "JACK dummy server '$JACK_DEFAULT_SERVER' at 48 kHz, 256 frames"
+    e2e_start_bg "$E2E_OUT/jackd.log" jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256
+    wait_for 60 bash -c "! kill -0 $E2E_LAST_PID || timeout 30 jack_lsp" || true
+    kill -0 "$E2E_LAST_PID" 2>/dev/null && timeout 30 jack_lsp >/dev/null 2>&1 || return 1
+    log "JACK dummy server '$JACK_DEFAULT_SERVER' at 48 kHz, 256 frames, synchronous"
 }
 
 # ---------------------------------------------------------------- the app
@@ -143,30 +153,33 @@ EOF
 
 e2e_app_ports_ready() {
     local ports
-    ports=$(timeout 5 jack_lsp 2>/dev/null) || return 1
+    ports=$(timeout 30 jack_lsp 2>/dev/null) || return 1
     grep -qxF "$APP_NAME:in_2" <<<"$ports" && grep -qxF "$APP_NAME:out_2" <<<"$ports"
 }
 
 e2e_find_window() {
-    E2E_WINDOW=$(timeout 5 xdotool search --onlyvisible --name "^$APP_NAME\$" 2>/dev/null | head -n 1)
+    E2E_WINDOW=$(timeout 30 xdotool search --onlyvisible --name "^$APP_NAME\$" 2>/dev/null | head -n 1)
     [[ -n "$E2E_WINDOW" ]]
 }
 
-# Starts the app, waits for its window and its JACK ports.
+e2e_app_exited() { ! kill -0 "$E2E_APP_PID" 2>/dev/null; }
+e2e_app_exited_or() { e2e_app_exited || "$@"; } # COMMAND...: ends a wait that the app's exit makes futile
+
+# Starts the app, waits for its window and its JACK ports (no longer once the app has quit).
+# Checks on what the window shows wait for its paint through settle_screenshot.
 e2e_start_app() {
     E2E_APP_RUN=$((E2E_APP_RUN + 1))
     e2e_start_bg "$E2E_OUT/app-$E2E_APP_RUN.log" env HOME="$E2E_HOME" XDG_CONFIG_HOME="$E2E_HOME/.config" "$E2E_APP"
     E2E_APP_PID=$E2E_LAST_PID
-    require "app start $E2E_APP_RUN: window appears" wait_for 20 e2e_find_window
-    require "app start $E2E_APP_RUN: JACK ports appear" wait_for 20 e2e_app_ports_ready
-    sleep 0.5 # first paint
+    wait_for 120 e2e_app_exited_or e2e_find_window || true
+    require "app start $E2E_APP_RUN: window appears" e2e_find_window
+    wait_for 120 e2e_app_exited_or e2e_app_ports_ready || true
+    require "app start $E2E_APP_RUN: JACK ports appear" e2e_app_ports_ready
 }
-
-e2e_app_exited() { ! kill -0 "$E2E_APP_PID" 2>/dev/null; }
 
 # Waits for the app to quit by itself; its exit status lands in E2E_APP_STATUS.
 e2e_wait_app_exit() {
-    wait_for "${1:-15}" e2e_app_exited || return 1
+    wait_for "${1:-60}" e2e_app_exited || return 1
     E2E_APP_STATUS=0
     wait "$E2E_APP_PID" 2>/dev/null || E2E_APP_STATUS=$?
 }
@@ -252,7 +265,7 @@ editor_drag() { # X1 Y1 X2 Y2 [STEPS]
 
 screenshot() { # NAME: keeps NAME.png in the output folder
     local file="$E2E_OUT/$1.png"
-    timeout 10 import -window "$E2E_WINDOW" "$file"
+    timeout 60 import -window "$E2E_WINDOW" "$file"
     log "screenshot $file"
 }
 
@@ -270,22 +283,29 @@ check_pixel() {
         "($r-($5))^2 <= ($8)^2 && ($g-($6))^2 <= ($8)^2 && ($b-($7))^2 <= ($8)^2"
 }
 
-# settle_screenshot NAME X Y R G B TOLERANCE (editor coordinates): takes the screenshot again
-# until that pixel matches, for up to 5 s, as a busy machine can paint late. Checks follow on it.
-settle_screenshot() {
-    local deadline rgb r g b
-    deadline=$(awk -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n + 5 }')
-    while true; do
-        screenshot "$1" >/dev/null
-        editor_geometry
-        rgb=$(pixel_at "$1" $((ED_X + $2)) $((ED_Y + $3)))
-        read -r r g b <<<"$rgb"
-        awk "BEGIN { exit !(($r-($4))^2 <= ($7)^2 && ($g-($5))^2 <= ($7)^2 && ($b-($6))^2 <= ($7)^2) }" && break
+# settle_until NAME COMMAND...: takes screenshot NAME again until the command succeeds on it, as
+# a busy machine can paint late; 60 s only guard against a hang. Checks follow on the last one.
+settle_until() {
+    local name=$1 deadline
+    shift
+    deadline=$(awk -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n + 60 }')
+    until screenshot "$name" >/dev/null; "$@" >/dev/null 2>&1; do
         awk -v d="$deadline" -v n="$(date +%s.%N)" 'BEGIN { exit !(n > d) }' && break
         sleep 0.2
     done
-    log "screenshot $E2E_OUT/$1.png"
+    log "screenshot $E2E_OUT/$name.png"
 }
+
+editor_pixel_is() { # NAME X Y R G B TOLERANCE (editor coordinates): each channel within the tolerance
+    local rgb r g b
+    editor_geometry
+    rgb=$(pixel_at "$1" $((ED_X + $2)) $((ED_Y + $3)))
+    read -r r g b <<<"$rgb"
+    awk "BEGIN { exit !(($r-($4))^2 <= ($7)^2 && ($g-($5))^2 <= ($7)^2 && ($b-($6))^2 <= ($7)^2) }"
+}
+
+# settle_screenshot NAME X Y R G B TOLERANCE (editor coordinates): until that pixel matches.
+settle_screenshot() { settle_until "$1" editor_pixel_is "$@"; }
 
 # Width in pixels of the bright ink (text) inside a rectangle of a screenshot, editor coordinates;
 # 0 when the rectangle holds no text.
@@ -303,9 +323,10 @@ check_editor_pixel() { # DESCRIPTION SCREENSHOT X Y R G B TOLERANCE, X Y in edit
 # ---------------------------------------------------------------- audio
 
 # record NAME: plays a short noise burst into the app and records its output; the measurements
-# (see probe.cpp) go to NAME.txt next to NAME.wav. Read them with metric NAME KEY.
+# (see probe.cpp) go to NAME.txt next to NAME.wav. Read them with metric NAME KEY. The probe
+# gives up by itself after 120 s; the timeout only catches a probe stuck in libjack.
 record() {
-    timeout 35 "$E2E_PROBE" record --to "$APP_IN_PORTS" --from "$APP_OUT_PORTS" \
+    timeout 150 "$E2E_PROBE" record --to "$APP_IN_PORTS" --from "$APP_OUT_PORTS" \
         --wav "$E2E_OUT/$1.wav" --seconds 2.2 --signal burst --burst-ms 20 >"$E2E_OUT/$1.txt" ||
         { log "FAIL  recording $1"; E2E_FAILURES=$((E2E_FAILURES + 1)); exit 1; }
     log "recorded $1: $(tr '\n' ' ' <"$E2E_OUT/$1.txt")"

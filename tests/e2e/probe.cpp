@@ -43,8 +43,10 @@ struct Options
     double seconds = 2.5;
     double burstMs = 20.0;
     float amplitude = 0.5f;
-    int attempts = 5;
-    double timeoutSeconds = 30.0;
+    // A hang guard for the whole recording: a loaded machine runs the synchronous dummy server
+    // (and so the recording) many times slower than real time without losing anything.
+    int attempts = 10;
+    double timeoutSeconds = 120.0;
 };
 
 // Everything the process callback touches: preallocated before activation.
@@ -57,6 +59,7 @@ struct Session
     std::atomic<bool> armed {false};
     std::atomic<bool> done {false};
     std::atomic<int> xruns {0};
+    std::atomic<uint64_t> framesSeen {0}; // audio time since activation
     size_t position = 0;
 };
 
@@ -71,6 +74,7 @@ int process(jack_nframes_t frames, void* arg)
         in[ch] = static_cast<const float*>(jack_port_get_buffer(s.in[ch], frames));
         std::memset(out[ch], 0, frames * sizeof(float));
     }
+    s.framesSeen.fetch_add(frames);
     if (!s.armed.load() || s.done.load())
         return 0;
 
@@ -283,11 +287,19 @@ int record(const Options& o)
     }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.timeoutSeconds);
+    // Waits until the server has run this much audio through the callback (the app's reverb
+    // decays in audio time, which a busy machine stretches), or the deadline passes.
+    auto waitAudio = [&](double seconds)
+    {
+        const uint64_t until = s.framesSeen.load() + static_cast<uint64_t>(seconds * rate);
+        while (s.framesSeen.load() < until && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
     int attempt = 1;
     for (;; ++attempt)
     {
         // Let the connections settle and any earlier sound die away before playing.
-        std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 1 ? 300 : 1000));
+        waitAudio(attempt == 1 ? 0.3 : 1.0);
         s.position = 0;
         s.xruns.store(0);
         s.done.store(false);

@@ -30,8 +30,12 @@ mkdir -p "$E2E_OUT"
 rm -f -- "$E2E_OUT"/*.png "$E2E_OUT"/*.wav "$E2E_OUT"/*.txt "$E2E_OUT"/*.log "$E2E_OUT"/settings.xml
 E2E_HOME=$(mktemp -d "${TMPDIR:-/tmp}/corvane-e2e-home.XXXXXX")
 
+# The verdict and the logs go to the run's own output (kept as fds 3 and 4) even when a stop
+# arrives while a command runs silenced, as a settling screenshot or a polled condition does.
+exec 3>&1 4>&2
 finish() {
     local status=$?
+    exec >&3 2>&4
     trap - EXIT INT TERM
     [[ -f "$(e2e_settings_file)" ]] && cp "$(e2e_settings_file)" "$E2E_OUT/settings.xml"
     e2e_cleanup
@@ -45,17 +49,20 @@ finish() {
     exit 0
 }
 trap finish EXIT
-trap 'log "interrupted"; exit 1' INT TERM
-trap 'log "timed out"; exit 1' USR1
+trap 'exec >&3 2>&4; log "interrupted"; exit 1' INT TERM
+trap 'exec >&3 2>&4; log "timed out after $E2E_HANG_GUARD_S s"; exit 1' USR1
 
-# Whatever hangs, the run ends well inside the CTest timeout, through finish() and its cleanup.
-# The watchdog takes its sleep with it when stopped, so nothing keeps CTest's output pipe open.
+# Whatever hangs, the run ends inside the CTest timeout, through finish() and its cleanup. Only a
+# hang guard, far above what a loaded machine needs (an idle one takes under a minute): every
+# step waits on its own condition and bound. The watchdog takes its sleep with it when stopped,
+# so nothing keeps CTest's output pipe open.
+E2E_HANG_GUARD_S=600
 (
     trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-    sleep 80 &
+    sleep "$E2E_HANG_GUARD_S" &
     sleeper=$!
     wait "$sleeper" && kill -USR1 $$
-) >/dev/null 2>&1 &
+) >/dev/null 2>&1 3>&- 4>&- &
 watchdog=$!
 
 require "virtual display" e2e_start_display
@@ -94,7 +101,7 @@ check "no drop-outs after the drag" "$(metric 11-after-drag longest_zero_run) < 
 # ---- the window's close button saves the plug-in state and quits
 read -r close_x close_y < <(close_button_xy)
 mouse_click "$close_x" "$close_y"
-require "the close button quits the app" e2e_wait_app_exit 15
+require "the close button quits the app" e2e_wait_app_exit 60
 check "the app exits cleanly" "$E2E_APP_STATUS == 0"
 stored=$(stored_param "$DRAG_PARAM_ID")
 log "stored $DRAG_PARAM_ID = ${stored:-(none)}"
@@ -115,5 +122,5 @@ high_cut_checks 04-restarted 12-restarted
 
 read -r close_x close_y < <(close_button_xy)
 mouse_click "$close_x" "$close_y"
-require "the close button quits the restarted app" e2e_wait_app_exit 15
+require "the close button quits the restarted app" e2e_wait_app_exit 60
 check "the restarted app exits cleanly" "$E2E_APP_STATUS == 0"
