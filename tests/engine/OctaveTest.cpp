@@ -447,6 +447,54 @@ TEST(OctaveProcessor, DryPathIsDelayedByExactlyFiveSamples)
         }
 }
 
+// A stage that listened while it stood starts with its delayed input whole: from its first
+// sample the output is the input exactly 5 samples late, at any position in its block. What
+// it held when it stopped is gone.
+TEST(OctaveProcessor, StartedAfterListeningTheDryPathHasNoHole)
+{
+    for (int stoppedAt : {200, 201, 203, 205})
+    {
+        auto oct = MakeOctave(48000.0f, 1, 0.0f, 1.0f);
+        const auto l = Noise(600, 31), r = Noise(600, 32);
+        for (int i = 0; i < stoppedAt; ++i)
+        {
+            float outL = 0, outR = 0;
+            oct->Process(0.9f, -0.9f, 0.0f, outL, outR);
+        }
+        oct->enabled = false;
+        for (int i = 0; i < 300; ++i)
+            oct->Listen(l[static_cast<size_t>(i)], r[static_cast<size_t>(i)]);
+        oct->enabled = true;
+        oct->Restart();
+        for (size_t i = 300; i < l.size(); ++i)
+        {
+            float outL = 0, outR = 0;
+            oct->Process(l[i], r[i], 0.0f, outL, outR);
+            ASSERT_EQ(outL, l[i - 5]) << stoppedAt << " " << i;
+            ASSERT_EQ(outR, r[i - 5]) << stoppedAt << " " << i;
+        }
+    }
+
+    // Stopped full of a loud tone, it listens to silence: started, it gives silence.
+    auto oct = MakeOctave(48000.0f, 2, 1.0f, 1.0f);
+    for (int i = 0; i < 4800; ++i)
+    {
+        const float x = 0.9f * static_cast<float>(std::sin(2.0 * kPi * 220.0 * i / 48000.0));
+        float outL = 0, outR = 0;
+        oct->Process(x, x, 0.0f, outL, outR);
+    }
+    for (int i = 0; i < 7; ++i)
+        oct->Listen(0.0f, 0.0f);
+    oct->Restart();
+    for (int i = 0; i < 2000; ++i)
+    {
+        float outL = 1, outR = 1;
+        oct->Process(0.0f, 0.0f, 0.0f, outL, outR);
+        ASSERT_EQ(outL, 0.0f) << i;
+        ASSERT_EQ(outR, 0.0f) << i;
+    }
+}
+
 // The output rebuilt at other levels (the engine's glides use it) is the output itself at the
 // stage's own levels, and the plain input 5 samples late at level 0 and dry 1.
 TEST(OctaveProcessor, OutputAtRebuildsTheOutputAtOtherLevels)
