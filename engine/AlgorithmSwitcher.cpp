@@ -111,6 +111,7 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     bypassFadeStep = 0.0f;
     listen = 1.0f;
     fadeInput = false;
+    inputWhole = true;
     rampStep = fv1::RampStep(rate);
 
     SnapshotPristine();
@@ -186,6 +187,7 @@ void PresetManager::SetActive(bool on)
     // Before the first sample nothing was heard: the input is simply in or out.
     if (!started)
         listen = on ? 1.0f : 0.0f;
+    inputWhole = false;
 
     if (on)
     {
@@ -282,6 +284,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             }
         }
         switchGain = 0.0f;
+        inputWhole = false;
     }
 
     // Input gate: only what enters the reverb is gated, never the dry path.
@@ -299,13 +302,17 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     // The algorithm hears its input faded as its wet is (a new one fades in on both sides),
     // and gliding in or out with the engine's enable. The first algorithm after Init hears it
     // whole: nothing sounded before it.
-    if (active ? listen < 1.0f : listen > 0.0f)
-        listen = active ? std::min(listen + rampStep, 1.0f) : std::max(listen - rampStep, 0.0f);
     float hear = gateGain;
-    if (switchGain < 1.0f && fadeInput)
-        hear *= Square(switchGain);
-    if (listen < 1.0f)
+    if (!inputWhole)
+    {
+        if (active ? listen < 1.0f : listen > 0.0f)
+            listen = active ? std::min(listen + rampStep, 1.0f) : std::max(listen - rampStep, 0.0f);
+        const bool fades = switchGain < 1.0f && fadeInput;
+        if (fades)
+            hear *= Square(switchGain);
         hear *= listen;
+        inputWhole = active && listen >= 1.0f && !fades;
+    }
     const float gL = hear * inL;
     const float gR = hear * inR;
 
@@ -317,6 +324,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     if (active && spillMode != 2 && current != target)
     {
         switchGain -= fadeOutStep;
+        inputWhole = false;
         if (switchGain <= 0.0f)
         {
             switchGain = 0.0f;
@@ -329,8 +337,8 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     else if (switchGain < 1.0f)
     {
         switchGain = std::min(switchGain + fadeInStep, 1.0f);
+        fadeInput = fadeInput || switchGain >= 1.0f;
     }
-    fadeInput |= switchGain >= 1.0f;
 
     if (switchGain < 1.0f)
     {
@@ -399,7 +407,13 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     }
 
     // The outgoing algorithm of a spillover switch, on its own copy of the wet filters.
-    started = true;
+    if (!started)
+    {
+        started = true;
+        // Init's own switch, if any, began on this first sample: its fade-in leaves the
+        // input whole; every later one fades it.
+        fadeInput = switchGain >= 1.0f;
+    }
     settledOut[0] = outL;
     settledOut[1] = outR;
     if (fadingOld >= 0)

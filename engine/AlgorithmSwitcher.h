@@ -115,6 +115,8 @@ public:
     // Set once the fade-in of the algorithm that Init's first switch selects is over: from
     // then on a fading algorithm's input fades with its wet.
     bool fadeInput = false;
+    // Nothing fades or glides what the algorithm hears (the common case, checked first).
+    bool inputWhole = true;
     float rampStep = 1.0f / 240.0f;
     // Spillover switch: the outgoing algorithm keeps playing while the spill loop
     // fades in, fading out over the same 256 samples, and is reset after that.

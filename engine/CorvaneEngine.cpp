@@ -34,7 +34,7 @@ void CorvaneSlot::Init(float rate)
     SetSpillover(spillover, 80.0f, 800.0f);
     UpdateParams(params);
     EndGlide();
-    octaveHeard = params.oct_enable ? 1.0f : 0.0f;
+    SettleOctave();
 }
 
 CorvaneSlot::DryPath CorvaneSlot::DryPathTarget() const
@@ -59,6 +59,7 @@ void CorvaneSlot::EndGlide()
 {
     glideFade = 0.0f;
     StopOctaveIfDone();
+    UpdateSteady();
 }
 
 void CorvaneSlot::StopOctaveIfDone()
@@ -173,10 +174,28 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     // stopped would ring on for tens of milliseconds as a burst of old audio.
     if (p.enable && oct.enabled && !octaveRan)
         oct.Restart();
+    UpdateSteady();
 }
 
 void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
 {
+    auto& oct = octaveProcessor;
+    if (steady)
+    {
+        // Enabled, nothing gliding: the reverb hears the octave stage's output, or the input
+        // while the stage listens.
+        float xL = inL, xR = inR;
+        if (oct.enabled)
+            oct.Process(inL, inR, lastWetMono, xL, xR);
+        else
+            oct.Listen(inL, inR);
+        dryHeard = dry;
+        presetManager.Process(xL, xR, outL, outR);
+        const float* settled = presetManager.settledOut;
+        lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
+        return;
+    }
+
     const float fade = glideFade;
     DryPath heard {};
     dryHeard = dry;
@@ -187,7 +206,6 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         glideFade = std::max(0.0f, fade - rampStep);
     }
 
-    auto& oct = octaveProcessor;
     const float octaveTarget = params.oct_enable ? 1.0f : 0.0f;
     if (octaveHeard != octaveTarget)
         octaveHeard = params.oct_enable ? std::min(octaveHeard + rampStep, 1.0f) : std::max(octaveHeard - rampStep, 0.0f);
@@ -272,6 +290,22 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
     {
         StopOctaveIfDone();
     }
+    UpdateSteady();
+}
+
+void CorvaneSlot::UpdateSteady()
+{
+    steady = params.enable && glideFade <= 0.0f && octaveProcessor.enabled == params.oct_enable
+        && octaveHeard == (params.oct_enable ? 1.0f : 0.0f);
+    // The short path runs the stage exactly when it is on.
+    if (steady)
+        octaveRan = octaveProcessor.enabled;
+}
+
+void CorvaneSlot::SettleOctave()
+{
+    octaveHeard = params.oct_enable ? 1.0f : 0.0f;
+    UpdateSteady();
 }
 
 void CorvaneEngine::Init(float rate)
@@ -353,8 +387,8 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 {
     if (!started)
     {
-        slotA.octaveHeard = slotA.params.oct_enable ? 1.0f : 0.0f;
-        slotB.octaveHeard = slotB.params.oct_enable ? 1.0f : 0.0f;
+        slotA.SettleOctave();
+        slotB.SettleOctave();
         FinishRamps();
         slotA.EndGlide();
         aOnForB = slotA.params.enable;

@@ -55,6 +55,8 @@ public:
     // Ends the dry-path glide at once (an octave stage gliding out stops once the reverb
     // no longer hears it either).
     void EndGlide();
+    // The reverb hears the octave stage as its setting says, at once (before the first sample).
+    void SettleOctave();
 
     // The predelay the selected algorithm is heading for, in samples.
     float PredelaySamples() const { return presetManager.PredelayTarget(presetManager.target); }
@@ -95,6 +97,8 @@ public:
     float dryHeard = 1.0f;
     float rampStep = 1.0f / 240.0f;
     bool octaveRan = false; // the octave stage ran for the last sample
+    // Enabled with nothing gliding: Process takes its short path.
+    bool steady = false;
     // How much of the octave stage's output the reverb hears in place of the plain input:
     // it glides over the same 5 ms as the dry path when the stage is switched on or off, so
     // the reverb's delay lines never take a cut. Part of the sound, not a ramp on the output.
@@ -104,6 +108,7 @@ private:
     template <typename Algo>
     Algo* Construct(int preset);
     void StopOctaveIfDone();
+    void UpdateSteady();
 };
 
 // A non-finite sample (NaN or infinity: all exponent bits set) becomes silence;
