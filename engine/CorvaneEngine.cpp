@@ -180,7 +180,7 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
 void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
 {
     auto& oct = octaveProcessor;
-    if (steady)
+    if (path == Path::On)
     {
         // Enabled, nothing gliding: the reverb hears the octave stage's output, or the input
         // while the stage listens.
@@ -193,6 +193,24 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         presetManager.Process(xL, xR, outL, outR);
         const float* settled = presetManager.settledOut;
         lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
+        return;
+    }
+    if (path == Path::Off)
+    {
+        // Disabled, nothing gliding, the reverb no longer hears the input: the input passes,
+        // with the bypass tail while it rings.
+        oct.Listen(inL, inR);
+        dryHeard = dry;
+        outL = inL;
+        outR = inR;
+        if (presetManager.bypassTailGain > 0.0f)
+        {
+            float tL = 0.0f, tR = 0.0f;
+            presetManager.ProcessBypassTail(inL, inR, tL, tR);
+            outL += tL;
+            outR += tR;
+        }
+        lastWetMono = 0.5f * ((outL - dry * inL) + (outR - dry * inR));
         return;
     }
 
@@ -295,11 +313,19 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
 
 void CorvaneSlot::UpdateSteady()
 {
-    steady = params.enable && glideFade <= 0.0f && octaveProcessor.enabled == params.oct_enable
-        && octaveHeard == (params.oct_enable ? 1.0f : 0.0f);
-    // The short path runs the stage exactly when it is on.
-    if (steady)
-        octaveRan = octaveProcessor.enabled;
+    path = Path::Changing;
+    if (glideFade > 0.0f || octaveHeard != (params.oct_enable ? 1.0f : 0.0f))
+        return;
+    if (params.enable && octaveProcessor.enabled == params.oct_enable)
+    {
+        path = Path::On;
+        octaveRan = octaveProcessor.enabled; // the short path runs the stage exactly when it is on
+    }
+    else if (!params.enable && !presetManager.active && presetManager.listen <= 0.0f)
+    {
+        path = Path::Off;
+        octaveRan = false;
+    }
 }
 
 void CorvaneSlot::SettleOctave()

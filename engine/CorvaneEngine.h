@@ -97,8 +97,15 @@ public:
     float dryHeard = 1.0f;
     float rampStep = 1.0f / 240.0f;
     bool octaveRan = false; // the octave stage ran for the last sample
-    // Enabled with nothing gliding: Process takes its short path.
-    bool steady = false;
+    // Which way Process goes: a short path while the engine is steadily on (nothing gliding)
+    // or steadily off (nothing gliding, its reverb no longer hearing the input).
+    enum class Path : std::uint8_t
+    {
+        Changing,
+        On,
+        Off
+    };
+    Path path = Path::Changing;
     // How much of the octave stage's output the reverb hears in place of the plain input:
     // it glides over the same 5 ms as the dry path when the stage is switched on or off, so
     // the reverb's delay lines never take a cut. Part of the sound, not a ramp on the output.
