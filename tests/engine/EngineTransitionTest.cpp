@@ -174,6 +174,9 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
     const int settledAfter = 4 * kBlock; // longer than every ramp
     const long echoesEnd = 19200;        // 400 ms
     const long steadyAgain = 48000;      // a second after the change
+    // The steady sound after the change that the step and the first 256 samples are held to:
+    // 250 to 380 ms after it.
+    const int steadyAfterFrom = actionBlock + 98, steadyAfterTo = actionBlock + 148;
     std::vector<Action> all = Actions();
     for (auto& action : OctaveAgainActions())
         all.push_back(std::move(action));
@@ -214,9 +217,9 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
                     steadyBefore = std::fmax(steadyBefore, step);
                 else if (b >= actionBlock && b < actionBlock + 50)
                     atChange = std::fmax(atChange, step);
-                else if (b >= actionBlock + 98 && b < actionBlock + 148)
+                else if (b >= steadyAfterFrom && b < steadyAfterTo)
                     steadyAfter = std::fmax(steadyAfter, step);
-                if ((b >= actionBlock - 150 && b < actionBlock) || (b >= actionBlock + 98 && b < actionBlock + 148))
+                if ((b >= actionBlock - 150 && b < actionBlock) || (b >= steadyAfterFrom && b < steadyAfterTo))
                     steadyBend = std::fmax(steadyBend, bend);
                 if ((b >= actionBlock - 150 && b < actionBlock) || fromChange >= steadyAgain)
                     steadyBendAgain = std::fmax(steadyBendAgain, bend);
