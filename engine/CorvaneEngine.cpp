@@ -177,6 +177,30 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     UpdateSteady();
 }
 
+inline void CorvaneSlot::RunOn(float xL, float xR, float& outL, float& outR)
+{
+    presetManager.Process(xL, xR, outL, outR);
+    // The octave stage's feedback source: this engine's wet output, as mono. The outgoing
+    // algorithm's short fade stays out of it, so the loop runs on exactly the settled wet signal.
+    const float* settled = presetManager.settledOut;
+    lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
+}
+
+inline void CorvaneSlot::RunOff(float inL, float inR, float xL, float xR, float& outL, float& outR)
+{
+    outL = inL;
+    outR = inR;
+    // A disabled engine's manager is inactive: a tail above 0 is sounding.
+    if (presetManager.bypassTailGain > 0.0f)
+    {
+        float tL = 0.0f, tR = 0.0f;
+        presetManager.ProcessBypassTail(xL, xR, tL, tR);
+        outL += tL;
+        outR += tR;
+    }
+    lastWetMono = 0.5f * ((outL - dry * inL) + (outR - dry * inR));
+}
+
 void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
 {
     auto& oct = octaveProcessor;
@@ -190,9 +214,7 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         else
             oct.Listen(inL, inR);
         dryHeard = dry;
-        presetManager.Process(xL, xR, outL, outR);
-        const float* settled = presetManager.settledOut;
-        lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
+        RunOn(xL, xR, outL, outR);
         return;
     }
     if (path == Path::Off)
@@ -201,16 +223,7 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         // with the bypass tail while it rings.
         oct.Listen(inL, inR);
         dryHeard = dry;
-        outL = inL;
-        outR = inR;
-        if (presetManager.bypassTailGain > 0.0f)
-        {
-            float tL = 0.0f, tR = 0.0f;
-            presetManager.ProcessBypassTail(inL, inR, tL, tR);
-            outL += tL;
-            outR += tR;
-        }
-        lastWetMono = 0.5f * ((outL - dry * inL) + (outR - dry * inR));
+        RunOff(inL, inR, inL, inR, outL, outR);
         return;
     }
 
@@ -224,8 +237,7 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         glideFade = std::max(0.0f, fade - rampStep);
     }
 
-    const float octaveTarget = params.oct_enable ? 1.0f : 0.0f;
-    if (octaveHeard != octaveTarget)
+    if (octaveHeard != OctaveHeardTarget())
         octaveHeard = params.oct_enable ? std::min(octaveHeard + rampStep, 1.0f) : std::max(octaveHeard - rampStep, 0.0f);
 
     // The stage runs while the engine is on and the stage on or gliding out, and after the
@@ -254,30 +266,9 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
     }
 
     if (params.enable)
-    {
-        presetManager.Process(xL, xR, outL, outR);
-        // The outgoing algorithm's short fade stays out of the octave feedback, so
-        // the loop runs on exactly the settled wet signal.
-        const float* settled = presetManager.settledOut;
-        lastWetMono = 0.5f * ((settled[0] - dry * xL) + (settled[1] - dry * xR));
-    }
+        RunOn(xL, xR, outL, outR);
     else
-    {
-        if (!presetManager.active && presetManager.bypassTailGain > 0.0f)
-        {
-            float tL = 0.0f, tR = 0.0f;
-            presetManager.ProcessBypassTail(xL, xR, tL, tR);
-            outL = inL + tL;
-            outR = inR + tR;
-        }
-        else
-        {
-            outL = inL;
-            outR = inR;
-        }
-        // The octave stage's feedback source: this engine's wet output, as mono.
-        lastWetMono = 0.5f * ((outL - dry * inL) + (outR - dry * inR));
-    }
+        RunOff(inL, inR, xL, xR, outL, outR);
 
     if (fade > 0.0f)
     {
@@ -314,7 +305,7 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
 void CorvaneSlot::UpdateSteady()
 {
     path = Path::Changing;
-    if (glideFade > 0.0f || octaveHeard != (params.oct_enable ? 1.0f : 0.0f))
+    if (glideFade > 0.0f || octaveHeard != OctaveHeardTarget())
         return;
     if (params.enable && octaveProcessor.enabled == params.oct_enable)
     {
@@ -330,7 +321,7 @@ void CorvaneSlot::UpdateSteady()
 
 void CorvaneSlot::SettleOctave()
 {
-    octaveHeard = params.oct_enable ? 1.0f : 0.0f;
+    octaveHeard = OctaveHeardTarget();
     UpdateSteady();
 }
 

@@ -116,6 +116,11 @@ private:
     Algo* Construct(int preset);
     void StopOctaveIfDone();
     void UpdateSteady();
+    float OctaveHeardTarget() const { return params.oct_enable ? 1.0f : 0.0f; }
+    // One sample of an enabled engine whose reverb hears x, and of a disabled one passing its
+    // input (its bypass tail, while it rings, hears x).
+    void RunOn(float xL, float xR, float& outL, float& outR);
+    void RunOff(float inL, float inR, float xL, float xR, float& outL, float& outR);
 };
 
 // A non-finite sample (NaN or infinity: all exponent bits set) becomes silence;
