@@ -506,7 +506,7 @@ struct ChangeRow
 struct ChangeOutcome
 {
     // Per channel: the largest sample step in the 50 blocks from the change, over the larger
-    // largest step of the steady sound before the change and a second after it.
+    // largest step of the steady sound before the change and in the 24 blocks after those.
     float ratio[2] = {};
     // The same for the second difference y[n] - 2y[n-1] + y[n-2], over the 256 samples from
     // the change: a sample that leaves the path and comes back hides among the tone's own steps.
