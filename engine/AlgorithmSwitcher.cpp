@@ -110,7 +110,7 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     tailMul = 0.0f;
     bypassFadeStep = 0.0f;
     listen = 1.0f;
-    fadeInput = false;
+    glideSwitches = false;
     inputWhole = true;
     rampStep = fv1::RampStep(rate);
 
@@ -193,33 +193,41 @@ void PresetManager::SetActive(bool on)
     {
         // A still-sounding tail hands over without a jump; otherwise fade in from silence.
         switchGain = bypassTailGain > 0.0f ? std::min(switchGain, std::sqrt(bypassTailGain)) : 0.0f;
+        // The wet filters ran on the tail before its gain: from here their input carries that
+        // gain, so their memory takes it too (and is cleared when nothing sounds any more).
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            lowCut[ch].state *= bypassTailGain;
+            highCut[ch].state *= bypassTailGain;
+        }
         bypassTailGain = 0.0f;
         return;
     }
 
     captureValid = false;
-    if (tailSamples > 0.0f)
+    if (!started)
+    {
+        // Nothing has sounded: there is nothing to ring out.
+        bypassTailGain = 0.0f;
+        if (spillGain > 0.0f)
+            spillGain = 0.0f;
+        EndOldFade();
+        Restore(current);
+    }
+    else if (tailSamples > 0.0f)
     {
         bypassTailGain = 1.0f;
         bypassMul = tailMul;
         bypassFadeStep = 0.0f;
         bypassEnv = 1.0f;
     }
-    else if (started)
+    else
     {
         // No tail: the wet still fades out within 5 ms (a cut would click), and the
         // algorithm is reset when the fade ends.
         bypassTailGain = 1.0f;
         bypassFadeStep = rampStep;
         bypassEnv = 1.0f;
-    }
-    else
-    {
-        bypassTailGain = 0.0f;
-        if (spillGain > 0.0f)
-            spillGain = 0.0f;
-        EndOldFade();
-        Restore(current);
     }
 }
 
@@ -284,6 +292,8 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             }
         }
         switchGain = 0.0f;
+        if (glideSwitches)
+            listen = 0.0f;
         inputWhole = false;
     }
 
@@ -299,19 +309,15 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         gateTarget = (gateEnv - 0.000025f) * 13333.334f;
     gateGain += (gateTarget > gateGain ? 0.02f : 0.00008f) * (gateTarget - gateGain);
 
-    // The algorithm hears its input faded as its wet is (a new one fades in on both sides),
-    // and gliding in or out with the engine's enable. The first algorithm after Init hears it
-    // whole: nothing sounded before it.
+    // The algorithm hears its input gliding in or out with the engine's enable and in after a
+    // switch.
     float hear = gateGain;
     if (!inputWhole)
     {
         if (active ? listen < 1.0f : listen > 0.0f)
             listen = active ? std::min(listen + rampStep, 1.0f) : std::max(listen - rampStep, 0.0f);
-        const bool fades = switchGain < 1.0f && fadeInput;
-        if (fades)
-            hear *= Square(switchGain);
         hear *= listen;
-        inputWhole = active && listen >= 1.0f && !fades;
+        inputWhole = active && listen >= 1.0f;
     }
     const float gL = hear * inL;
     const float gR = hear * inR;
@@ -332,12 +338,13 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             const std::int32_t old = current;
             current = target;
             Restore(old);
+            if (glideSwitches)
+                listen = 0.0f;
         }
     }
     else if (switchGain < 1.0f)
     {
         switchGain = std::min(switchGain + fadeInStep, 1.0f);
-        fadeInput = fadeInput || switchGain >= 1.0f;
     }
 
     if (switchGain < 1.0f)
@@ -406,14 +413,13 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         outR += spillGain * spillRamp * spillOutR;
     }
 
-    // The outgoing algorithm of a spillover switch, on its own copy of the wet filters.
-    if (!started)
+    if (!glideSwitches)
     {
         started = true;
-        // Init's own switch, if any, began on this first sample: its fade-in leaves the
-        // input whole; every later one fades it.
-        fadeInput = switchGain >= 1.0f;
+        glideSwitches = current == target;
     }
+
+    // The outgoing algorithm of a spillover switch, on its own copy of the wet filters.
     settledOut[0] = outL;
     settledOut[1] = outR;
     if (fadingOld >= 0)

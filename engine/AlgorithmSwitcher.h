@@ -108,13 +108,14 @@ public:
     // Without a tail a disabled engine's wet still fades out, by this much per sample over
     // 5 ms, before the algorithm is reset (0 while a real tail decays by bypassMul).
     float bypassFadeStep = 0.0f;
-    // What the running algorithm hears of its input as the engine is switched: it glides out
-    // over 5 ms when the engine is disabled (the tail hears it leave) and back in when it is
-    // enabled, so the delay lines never hold a cut that their echoes would repeat.
+    // What the running algorithm hears of its input: it glides out over 5 ms when the engine
+    // is disabled (the tail hears it leave), back in when it is enabled, and in from nothing
+    // when a new algorithm starts, so the delay lines never hold a cut that their echoes would
+    // repeat. 5 ms, not the wet's fade-in: a note played during a long fade-in keeps its reverb.
     float listen = 1.0f;
-    // Set once the fade-in of the algorithm that Init's first switch selects is over: from
-    // then on a fading algorithm's input fades with its wet.
-    bool fadeInput = false;
+    // Set once the algorithm that Init's first switch selects is running: from then on a new
+    // algorithm's input glides in (the first one hears it whole, nothing sounded before it).
+    bool glideSwitches = false;
     // Nothing fades or glides what the algorithm hears (the common case, checked first).
     bool inputWhole = true;
     float rampStep = 1.0f / 240.0f;
@@ -126,7 +127,8 @@ public:
     fv1::OnePole oldLowCut[2];
     fv1::OnePole oldHighCut[2];
     float settledOut[2] = {}; // this sample's output without it
-    bool started = false;     // a sample has been processed since Init
+    // Audio has passed this engine since Init (through its reverb, or past it while disabled).
+    bool started = false;
 
 private:
     void Restore(std::int32_t p);

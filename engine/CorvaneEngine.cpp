@@ -169,12 +169,18 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     }
     // A stage switched off runs on while the dry path and the reverb glide away from it.
     oct.enabled = p.oct_enable || (oct.enabled && (glideFade > 0.0f || octaveHeard > 0.0f));
-    // A stage that starts to run (switched on, or its engine enabled) starts as it did the
-    // first time, but with the input it listened to while it stood: what it held when it
-    // stopped would ring on for tens of milliseconds as a burst of old audio.
-    if (p.enable && oct.enabled && !octaveRan)
-        oct.Restart();
     UpdateSteady();
+}
+
+void CorvaneSlot::StageRuns(bool runs)
+{
+    // A stage that starts to run (switched on, its engine enabled, or running on for a glide
+    // while its engine is off) starts as it did the first time, but with the input it listened
+    // to while it stood: what it held when it stopped would ring on for tens of milliseconds
+    // as a burst of old audio.
+    if (runs && !octaveRan)
+        octaveProcessor.Restart();
+    octaveRan = runs;
 }
 
 inline void CorvaneSlot::RunOn(float xL, float xR, float& outL, float& outR)
@@ -197,6 +203,12 @@ inline void CorvaneSlot::RunOff(float inL, float inR, float xL, float xR, float&
         presetManager.ProcessBypassTail(xL, xR, tL, tR);
         outL += tL;
         outR += tR;
+    }
+    else
+    {
+        // Audio has passed, though the reverb did not run: enabled later, it hears its input
+        // glide in as any engine switched on does.
+        presetManager.started = true;
     }
     lastWetMono = 0.5f * ((outL - dry * inL) + (outR - dry * inR));
 }
@@ -243,7 +255,7 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
     // The stage runs while the engine is on and the stage on or gliding out, and after the
     // engine was switched off while the dry path glides away from it or the reverb still
     // hears its input; otherwise it listens. The reverb hears its output as octaveHeard says.
-    octaveRan = oct.enabled && (params.enable || fade > 0.0f || presetManager.listen > 0.0f);
+    StageRuns(oct.enabled && (params.enable || fade > 0.0f || presetManager.listen > 0.0f));
     float xL = inL, xR = inR;
     if (octaveRan)
     {
@@ -310,12 +322,12 @@ void CorvaneSlot::UpdateSteady()
     if (params.enable && octaveProcessor.enabled == params.oct_enable)
     {
         path = Path::On;
-        octaveRan = octaveProcessor.enabled; // the short path runs the stage exactly when it is on
+        StageRuns(octaveProcessor.enabled); // the short path runs the stage exactly when it is on
     }
     else if (!params.enable && !presetManager.active && presetManager.listen <= 0.0f)
     {
         path = Path::Off;
-        octaveRan = false;
+        StageRuns(false);
     }
 }
 
@@ -361,6 +373,17 @@ void CorvaneEngine::SetSpillover(bool on, float fadeMs, float tailMs)
     spillover = on;
     slotA.SetSpillover(on, fadeMs, tailMs);
     slotB.SetSpillover(on, fadeMs, tailMs);
+}
+
+inline void CorvaneEngine::TakeMixFlags(std::uint32_t flags)
+{
+    if (flags == mixFlagsNow)
+        return;
+    // Switched back while the glide runs: it turns back from where it is. Any other change
+    // glides from the gains just left.
+    mixFade = flags == mixFlagsPrev && mixFade > 0.0f ? 1.0f - mixFade : 1.0f;
+    mixFlagsPrev = mixFlagsNow;
+    mixFlagsNow = flags;
 }
 
 inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
@@ -466,12 +489,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 
         // Turning engine B on or off steps the gain of its own dry path: glide it from the old
         // gain to the new one on the output.
-        if (flags != mixFlagsNow)
-        {
-            mixFlagsPrev = mixFlagsNow;
-            mixFlagsNow = flags;
-            mixFade = 1.0f;
-        }
+        TakeMixFlags(flags);
         if (mixFade > 0.0f)
         {
             const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
@@ -496,12 +514,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 
         // Turning an engine on or off changes the mix gains: glide from the old gains to the
         // new ones (each slot's own output already hands over smoothly).
-        if (flags != mixFlagsNow)
-        {
-            mixFlagsPrev = mixFlagsNow;
-            mixFlagsNow = flags;
-            mixFade = 1.0f;
-        }
+        TakeMixFlags(flags);
         ParallelMix(a, b, in, flags, flags, routingNow == 0, mixed);
         if (mixFade > 0.0f)
         {

@@ -116,6 +116,8 @@ private:
     Algo* Construct(int preset);
     void StopOctaveIfDone();
     void UpdateSteady();
+    // Whether the octave stage runs from the next sample on (it restarts when it starts to).
+    void StageRuns(bool runs);
     float OctaveHeardTarget() const { return params.oct_enable ? 1.0f : 0.0f; }
     // One sample of an enabled engine whose reverb hears x, and of a disabled one passing its
     // input (its bypass tail, while it rings, hears x).
@@ -182,6 +184,8 @@ public:
 private:
     // flags: which slots are on (how their outputs split into dry and wet);
     // mixFlags: which mix gains to apply.
+    // The engines' on/off flags as the mix takes them, gliding from the gains just left.
+    void TakeMixFlags(std::uint32_t flags);
     void ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
         std::uint32_t mixFlags, bool movePan, float out[2]);
 };

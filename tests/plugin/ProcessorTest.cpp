@@ -501,6 +501,13 @@ struct ChangeRow
     std::string name;
     std::function<void(CorvaneAudioProcessor&)> setup;
     std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> act;
+    // An earlier change, taken `beforeSamples` before `act` (none when not set); a block it
+    // falls inside is processed in two parts, as a host with shorter blocks would.
+    std::function<void(CorvaneAudioProcessor&)> before = {};
+    long beforeSamples = 0;
+    // Into an algorithm whose modulation takes seconds: its own steady second difference
+    // swings over the cycle, so the steady sound after the change is taken over 1 to 7 s.
+    bool slowModulation = false;
 };
 
 struct ChangeOutcome
@@ -523,6 +530,7 @@ struct ChangeOutcome
     bool rampsOver = false;
 };
 
+// At 48 kHz; at a higher rate every length in samples or blocks scales with it.
 constexpr int kChangeBlock = 256;
 constexpr int kChangeActionBlock = 226;
 // From the change: the window of its echoes, and the steady sound a second later.
@@ -530,30 +538,40 @@ constexpr long kEchoWindowStart = 256;
 constexpr long kEchoWindowEnd = 19200;
 constexpr long kSteadyAgainStart = 48000;
 constexpr long kSteadyAgainEnd = 60000;
-constexpr int kChangeTotalBlocks = kChangeActionBlock + static_cast<int>(kSteadyAgainEnd / kChangeBlock) + 1;
+constexpr long kSlowSteadyAgainEnd = 336000;
 
 // Renders the click-table rows. Two processors are made once and prepared afresh for each
 // row (a prepare starts the engine from scratch), with every parameter at its default:
-// making them anew for each row would spend most of the time mapping their memory.
+// making them anew for each row would spend most of the time mapping their memory. At a
+// high rate only the step is measured (the second difference of a 440 Hz tone shrinks with
+// the square of the rate, below what the engine's own rounding adds).
 class ChangeRenderer
 {
 public:
+    explicit ChangeRenderer(double rate = 48000.0) : rate(rate), scale(static_cast<int>(rate / 48000.0)) {}
+
+    bool stepOnly() const { return scale > 1; }
+
     ChangeOutcome measure(const ChangeRow& row)
     {
-        constexpr int kChangeBlocks = 50;
-        constexpr int kSteadyBlocks = 75;
-        const int actionBlock = kChangeActionBlock;
+        const int kChangeBlocks = 50 * scale;
+        const int kSteadyBlocks = 75 * scale;
+        const int actionBlock = kChangeActionBlock * scale;
         const long changeStart = static_cast<long>(actionBlock) * kChangeBlock;
-        const long settled = changeStart + 512;
+        const long settled = changeStart + 512 * scale;
+        const long steadyAgainEnd = (row.slowModulation ? kSlowSteadyAgainEnd : kSteadyAgainEnd) * scale;
+        const int totalBlocks = stepOnly() ? actionBlock + kChangeBlocks + 24 * scale
+                                           : actionBlock + static_cast<int>(steadyAgainEnd / kChangeBlock) + 1;
         // At block 226 the tone is at a third of its period: a step in any gain shows.
-        const auto tone = [](long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / 48000.0)); };
+        const double sampleRate = rate;
+        const auto tone = [sampleRate](long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / sampleRate)); };
 
         juce::AudioBuffer<float> empty(2, 0);
         for (auto* q : {p.get(), twin.get()})
         {
             for (auto* param : q->getParameters())
                 param->setValueNotifyingHost(param->getDefaultValue());
-            q->prepareToPlay(48000.0, kChangeBlock);
+            q->prepareToPlay(rate, kChangeBlock);
             row.setup(*q);
             juce::MidiBuffer noMidi;
             q->processBlock(empty, noMidi);
@@ -561,7 +579,7 @@ public:
         float prev[2] = {}, prevStep[2] = {}, steady[2] = {}, atChange[2] = {};
         float steadyBend[2] = {}, steadyBendAgain[2] = {}, bendAtChange[2] = {}, bendInEchoes[2] = {};
         ChangeOutcome outcome;
-        for (int b = 0; b < kChangeTotalBlocks; ++b)
+        for (int b = 0; b < totalBlocks; ++b)
         {
             juce::AudioBuffer<float> out(2, kChangeBlock), twinOut(2, kChangeBlock);
             for (int i = 0; i < kChangeBlock; ++i)
@@ -570,6 +588,21 @@ public:
             twinOut.makeCopyOf(out);
             juce::MidiBuffer midi, twinMidi;
             const int routingBefore = p->engine.routing;
+            const long beforeAt = changeStart - row.beforeSamples * scale - static_cast<long>(b) * kChangeBlock;
+            const bool beforeHere = row.before && beforeAt >= 0 && beforeAt < kChangeBlock;
+            if (beforeHere)
+            {
+                const int split = static_cast<int>(beforeAt);
+                for (auto [q, buffer] : {std::pair {p.get(), &out}, std::pair {twin.get(), &twinOut}})
+                {
+                    juce::MidiBuffer noMidi;
+                    juce::AudioBuffer<float> part(buffer->getArrayOfWritePointers(), 2, 0, split);
+                    juce::AudioBuffer<float> rest(buffer->getArrayOfWritePointers(), 2, split, kChangeBlock - split);
+                    q->processBlock(part, noMidi);
+                    row.before(*q);
+                    q->processBlock(rest, noMidi);
+                }
+            }
             if (b == actionBlock)
             {
                 row.act(*p, midi);
@@ -579,13 +612,15 @@ public:
                 twin->engine.FinishRamps();
                 twinMidi.clear();
             }
-            p->processBlock(out, midi);
+            if (!beforeHere)
+                p->processBlock(out, midi);
             if (b == actionBlock)
                 outcome.routingChanged = p->engine.routing != routingBefore;
             // After a routing change the twin has nothing more to show.
-            if (!outcome.routingChanged)
+            const bool twinRuns = !outcome.routingChanged && !stepOnly();
+            if (twinRuns && !beforeHere)
                 twin->processBlock(twinOut, twinMidi);
-            if (b == actionBlock + 1)
+            if (b == actionBlock + scale)
             {
                 const auto& e = p->engine;
                 outcome.rampsOver = e.routingFade == 0.0f && e.mixFade == 0.0f && e.levelSamplesLeft == 0
@@ -596,8 +631,8 @@ public:
                 const long n = static_cast<long>(b) * kChangeBlock + i;
                 const long fromChange = n - changeStart;
                 const bool steadyBefore = b >= actionBlock - kSteadyBlocks && b < actionBlock;
-                const bool steadyAfterChange = b >= actionBlock + kChangeBlocks && b < actionBlock + kChangeBlocks + 24;
-                const bool steadyAgain = fromChange >= kSteadyAgainStart && fromChange < kSteadyAgainEnd;
+                const bool steadyAfterChange = b >= actionBlock + kChangeBlocks && b < actionBlock + kChangeBlocks + 24 * scale;
+                const bool steadyAgain = fromChange >= kSteadyAgainStart * scale && fromChange < steadyAgainEnd;
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     const float v = out.getSample(ch, i);
@@ -606,9 +641,9 @@ public:
                     const float bend = std::fabs(signedStep - prevStep[ch]);
                     prev[ch] = v;
                     prevStep[ch] = signedStep;
-                    if (fromChange >= 0 && fromChange < 256)
+                    if (fromChange >= 0 && fromChange < 256 * scale)
                         bendAtChange[ch] = std::max(bendAtChange[ch], bend);
-                    if (fromChange >= kEchoWindowStart && fromChange < kEchoWindowEnd)
+                    if (fromChange >= kEchoWindowStart * scale && fromChange < kEchoWindowEnd * scale)
                         bendInEchoes[ch] = std::max(bendInEchoes[ch], bend);
                     if (b >= actionBlock && b < actionBlock + kChangeBlocks)
                         atChange[ch] = std::max(atChange[ch], step);
@@ -619,7 +654,7 @@ public:
                     }
                     if (steadyBefore || steadyAgain)
                         steadyBendAgain[ch] = std::max(steadyBendAgain[ch], bend);
-                    if (n >= settled && !outcome.routingChanged && v != twinOut.getSample(ch, i) && outcome.firstDifference < 0)
+                    if (twinRuns && n >= settled && v != twinOut.getSample(ch, i) && outcome.firstDifference < 0)
                         outcome.firstDifference = n;
                 }
             }
@@ -627,13 +662,15 @@ public:
         for (int ch = 0; ch < 2; ++ch)
         {
             outcome.ratio[ch] = atChange[ch] / steady[ch];
-            outcome.bendRatio[ch] = bendAtChange[ch] / steadyBend[ch];
-            outcome.echoBendRatio[ch] = bendInEchoes[ch] / steadyBendAgain[ch];
+            outcome.bendRatio[ch] = stepOnly() ? 0.0f : bendAtChange[ch] / steadyBend[ch];
+            outcome.echoBendRatio[ch] = stepOnly() ? 0.0f : bendInEchoes[ch] / steadyBendAgain[ch];
         }
         return outcome;
     }
 
 private:
+    double rate;
+    int scale;
     std::unique_ptr<CorvaneAudioProcessor> p = std::make_unique<CorvaneAudioProcessor>();
     std::unique_ptr<CorvaneAudioProcessor> twin = std::make_unique<CorvaneAudioProcessor>();
 };
@@ -641,7 +678,7 @@ private:
 constexpr float kStepLimit = 2.0f;
 constexpr float kBendLimit = 3.0f;
 
-void expectNoStepAndExactSettling(const ChangeRow& row, const ChangeOutcome& outcome)
+void expectNoStepAndExactSettling(const ChangeRow& row, const ChangeOutcome& outcome, bool stepOnly)
 {
     const char* channels[] = {"left", "right"};
     for (int ch = 0; ch < 2; ++ch)
@@ -653,14 +690,18 @@ void expectNoStepAndExactSettling(const ChangeRow& row, const ChangeOutcome& out
             << row.name << ": " << channels[ch] << " " << outcome.echoBendRatio[ch] << " times the steady second difference in the echoes";
     }
     if (outcome.routingChanged)
+    {
         EXPECT_TRUE(outcome.rampsOver) << row.name;
-    else
+    }
+    else if (!stepOnly)
+    {
         EXPECT_EQ(outcome.firstDifference, -1) << row.name;
+    }
 }
 
 // Checks every row of a click table and prints, for each measure, the rows over its limit
 // and the worst row per channel.
-void checkChangeTable(const std::vector<ChangeRow>& rows)
+void checkChangeTable(const std::vector<ChangeRow>& rows, double rate = 48000.0)
 {
     struct Measure
     {
@@ -672,11 +713,11 @@ void checkChangeTable(const std::vector<ChangeRow>& rows)
     };
     Measure measures[] = {{"step", kStepLimit, 0, {}, {}}, {"second difference", kBendLimit, 0, {}, {}},
         {"second difference in the echoes", kBendLimit, 0, {}, {}}};
-    ChangeRenderer renderer;
+    ChangeRenderer renderer(rate);
     for (const auto& row : rows)
     {
         const auto outcome = renderer.measure(row);
-        expectNoStepAndExactSettling(row, outcome);
+        expectNoStepAndExactSettling(row, outcome, renderer.stepOnly());
         const float* ratios[] = {outcome.ratio, outcome.bendRatio, outcome.echoBendRatio};
         for (int m = 0; m < 3; ++m)
         {
@@ -691,9 +732,9 @@ void checkChangeTable(const std::vector<ChangeRow>& rows)
         }
     }
     for (const auto& measure : measures)
-        std::cout << measure.name << ": " << measure.over << " of " << rows.size() << " changes over " << measure.limit
-                  << "x; worst left " << measure.worst[0] << " (" << measure.worstRow[0] << "), worst right "
-                  << measure.worst[1] << " (" << measure.worstRow[1] << ")\n";
+        std::cout << rate << " Hz, " << measure.name << ": " << measure.over << " of " << rows.size() << " changes over "
+                  << measure.limit << "x; worst left " << measure.worst[0] << " (" << measure.worstRow[0]
+                  << "), worst right " << measure.worst[1] << " (" << measure.worstRow[1] << ")\n";
 }
 
 std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> programChange(int index)
@@ -757,12 +798,7 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
             rows.push_back({"b_enable off" + where, loud({}), set("b_enable", 0.0f)});
             rows.push_back({"a_oct_enable off" + where, loud({{"a_oct_enable", 1.0f}}), set("a_oct_enable", 0.0f)});
             rows.push_back({"a_dry 0.5 to 0" + where, loud({}), set("a_dry", 0.0f)});
-            // In series without a tail, engine B's reverb then hears the plain tone in place of
-            // half of it with engine A's wet, and swells to twice its level for about 150 ms:
-            // the step measure reads that as 2.1 times, though it does not click (its second
-            // differences stay within 2.4 times, at the change and in the echoes).
-            if (routing == 0 || spill == 1)
-                rows.push_back({"a_enable off" + where, loud({}), set("a_enable", 0.0f)});
+            rows.push_back({"a_enable off" + where, loud({}), set("a_enable", 0.0f)});
         }
 
     // The octave stage switched on again after it has run (on, play, off, play, on), in
@@ -795,6 +831,61 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
             }
 
     checkChangeTable(rows);
+}
+
+// An engine switched on again after it ran: with its bypass tail still ringing or its wet
+// faded out without one, with its cut filters at rest or engaged, 0.4 s after it was switched
+// off or one short block (128 samples) after, so that its fades turn back halfway.
+std::vector<ChangeRow> engineOnAgainRows()
+{
+    struct Cut
+    {
+        const char* name;
+        const char* id;
+        float value;
+    };
+    const Cut cuts[] = {{"cuts at rest", nullptr, 0.0f}, {"high cut 0.5", "highcut", 0.5f}, {"high cut 1", "highcut", 1.0f},
+        {"low cut 1", "lowcut", 1.0f}};
+    std::vector<ChangeRow> rows;
+    for (const char* engine : {"a_", "b_"})
+        for (int routing = 0; routing < 2; ++routing)
+            for (int spill = 0; spill < 2; ++spill)
+                for (const auto& cut : cuts)
+                    for (long gap : {19200L, 128L})
+                    {
+                        const juce::String enable = juce::String(engine) + "enable";
+                        ChangeRow row {(enable + " on again" + (routing == 1 ? ", series" : ", parallel")
+                                           + (spill == 1 ? "" : ", no spillover") + ", " + cut.name + ", off "
+                                           + (gap == 128 ? "one block" : "0.4 s") + " before")
+                                           .toStdString(),
+                            [=](CorvaneAudioProcessor& p) {
+                                setParam(p, "routing", static_cast<float>(routing));
+                                setParam(p, "spillover", static_cast<float>(spill));
+                                for (const char* e : {"a_", "b_"})
+                                {
+                                    setParam(p, juce::String(e) + "wet", 1.0f);
+                                    setParam(p, juce::String(e) + "dry", 0.5f);
+                                    if (cut.id != nullptr)
+                                        setParam(p, juce::String(e) + cut.id, cut.value);
+                                }
+                            },
+                            [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, enable, 1.0f); }};
+                        row.before = [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); };
+                        row.beforeSamples = gap;
+                        rows.push_back(std::move(row));
+                    }
+    return rows;
+}
+
+TEST(ProcessorRender, EngineSwitchedOnAgainMakesNoStepAndSettlesExactly)
+{
+    checkChangeTable(engineOnAgainRows());
+}
+
+// At 192 kHz a stale sample in the wet filters lasts four times as many samples.
+TEST(ProcessorRender, EngineSwitchedOnAgainMakesNoStepAt192kHz)
+{
+    checkChangeTable(engineOnAgainRows(), 192000.0);
 }
 
 // Every program change from every factory preset to every factory preset (the same one
@@ -841,10 +932,18 @@ TEST(ProcessorRender, ProgramChangesMakeNoStepAndSettleExactly)
         };
     };
 
+    // Ephemeral (list index 2) modulates over about 5 s.
+    const auto slowlyModulated = [](const corvane::PresetData& preset) {
+        return (preset.engineA.enabled && preset.engineA.algo == 2) || (preset.engineB.enabled && preset.engineB.algo == 2);
+    };
     std::vector<ChangeRow> rows;
     for (int from = 0; from < numFactory; ++from)
         for (int to = 0; to < numFactory; ++to)
-            rows.push_back({"program " + std::to_string(from) + " -> " + std::to_string(to), fromProgram(from), programChange(to)});
+        {
+            ChangeRow row {"program " + std::to_string(from) + " -> " + std::to_string(to), fromProgram(from), programChange(to)};
+            row.slowModulation = slowlyModulated(factory[static_cast<size_t>(to)]);
+            rows.push_back(std::move(row));
+        }
     rows.push_back({"defaults -> program 3", fromDefaults, programChange(3)});
     rows.push_back({"defaults -> user file with octave A on", fromDefaults, programChange(numFactory)});
     rows.push_back({"program 0 -> user file with every level at 0", fromProgram(0), programChange(numFactory + 1)});
