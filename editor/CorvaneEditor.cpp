@@ -20,7 +20,8 @@ constexpr int kColumnGap = 14;
 const char* const kPresetPattern = "*.corvane";
 const char* const kPresetExtension = ".corvane";
 const char* const kNoNameReason =
-    "A preset needs a name: nothing is left of this one without its leading dots and the \".corvane\" ending.";
+    "A preset needs a name: nothing is left of this one without its leading dots, the spaces at either end "
+    "and the \".corvane\" ending.";
 
 juce::String setupText(bool updateAvailable)
 {
@@ -246,12 +247,17 @@ bool CorvaneEditor::saveSelected(int id)
 juce::String CorvaneEditor::presetNameFor(const juce::File& chosen)
 {
     // Only our own extension is one: "Take 1.5" is a name, not "Take 1" with an extension.
-    const auto typed = chosen.getFileName();
+    // Spaces at either end do not belong to a name: "Late.corvane " still has the ending.
+    const auto typed = chosen.getFileName().trim();
     const juce::String extension(kPresetExtension);
-    const auto name = typed.endsWithIgnoreCase(extension) ? typed.dropLastCharacters(extension.length()) : typed;
-    // A leading dot would hide the file from the Import chooser and from program changes.
-    // The ending goes first, so ".corvane" alone leaves nothing rather than "corvane".
-    return name.trimCharactersAtStart(".");
+    auto name = typed.endsWithIgnoreCase(extension) ? typed.dropLastCharacters(extension.length()) : typed;
+    // A leading dot would hide the file from the Import chooser and from program changes;
+    // spaces around it would still hide it, or leave a blank name. The ending goes first, so
+    // ".corvane" alone leaves nothing rather than "corvane".
+    name = name.trim();
+    while (name.startsWithChar('.'))
+        name = name.substring(1).trimStart();
+    return name;
 }
 
 juce::File CorvaneEditor::presetFileFor(const juce::File& chosen)

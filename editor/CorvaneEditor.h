@@ -54,10 +54,11 @@ public:
     bool exportPreset(const juce::File& chosen);
 
     // Save choosers write the chosen name with ".corvane" added, unless it already ends in
-    // ".corvane" in any case; the preset's name is the chosen name without that ending and
-    // without leading dots, which would hide the file. A name with nothing left gives no
-    // file (juce::File()) and is refused. When the file written is not the one the chooser
-    // already warned about and it exists, the user is asked first.
+    // ".corvane" in any case; the preset's name is the chosen name without that ending,
+    // without spaces at either end and without leading dots, which would hide the file.
+    // A name with nothing left gives no file (juce::File()) and is refused. When the file
+    // written is not the one the chooser already warned about and it exists, the user is
+    // asked first.
     static juce::String presetNameFor(const juce::File& chosen);
     static juce::File presetFileFor(const juce::File& chosen);
     static bool needsOverwriteQuestion(const juce::File& chosen);

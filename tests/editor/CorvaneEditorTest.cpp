@@ -667,9 +667,9 @@ TEST_F(CorvaneEditorTest, SaveWritesTheSelectedPresetsNameIntoThePresetsFolder)
 }
 
 // Only a trailing ".corvane", in any case, is the extension: any other name is the preset's
-// name whole but for leading dots, which would hide the file, and the file is that name with
-// ".corvane" added. The chooser warned about the name it returned; a different file written
-// over an existing one is asked about first.
+// name whole but for spaces at either end and leading dots, which would hide the file, and the
+// file is that name with ".corvane" added. The chooser warned about the name it returned; a
+// different file written over an existing one is asked about first.
 TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
 {
     makeEditor();
@@ -689,6 +689,11 @@ TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
         // The chooser asked about the hidden file; the one written is another.
         {".Late.corvane", "Late.corvane", "Late", true},
         {"..Mix v2.1", "Mix v2.1.corvane", "Mix v2.1", true},
+        // Outer spaces go, around the dots and the ending too; inner ones stay.
+        {"  .Late  ", "Late.corvane", "Late", true},
+        {"Late .corvane", "Late.corvane", "Late", true},
+        {"Late.corvane ", "Late.corvane", "Late", true},
+        {".. Mix v2.1", "Mix v2.1.corvane", "Mix v2.1", true},
         {"Take 1.corvane", "Take 1.corvane", "Take 1", false},
     };
     const struct
@@ -755,15 +760,17 @@ TEST_F(CorvaneEditorTest, SaveAsAndExportKeepTheTypedNameWhole)
     EXPECT_TRUE(failures.isEmpty());
 }
 
-// A typed name with nothing left once the ".corvane" ending and leading dots are gone would
-// give a nameless, hidden file: Save as and Export refuse it, say why, and touch nothing.
-TEST_F(CorvaneEditorTest, SaveAsAndExportRefuseANameThatIsOnlyDotsAndTheEnding)
+// A typed name with nothing left once the ".corvane" ending, spaces at either end and leading
+// dots are gone would give a nameless or hidden file: Save as and Export refuse it, say why,
+// and touch nothing.
+TEST_F(CorvaneEditorTest, SaveAsAndExportRefuseANameThatIsOnlyDotsSpacesAndTheEnding)
 {
     makeEditor();
     const auto& factory = corvane::PresetManager::getFactoryPresets();
     const auto folder = presets();
-    // Files of the typed names, and of what the dots alone would leave, already there.
-    for (const char* existing : {".corvane", "...corvane", "corvane.corvane"})
+    // Files of the typed names, of one with the ending added, and of what the dots alone would
+    // leave, already there.
+    for (const char* existing : {".corvane", "...corvane", "corvane.corvane", " .corvane", "   .corvane"})
         ASSERT_TRUE(folder.getChildFile(existing).replaceWithText("{\"name\":\"kept\"}"));
     const auto folderNow = [folder] {
         juce::StringArray files;
@@ -774,7 +781,7 @@ TEST_F(CorvaneEditorTest, SaveAsAndExportRefuseANameThatIsOnlyDotsAndTheEnding)
     };
     ASSERT_TRUE(editor->selectFactoryPreset(4));
 
-    const char* const rows[] = {".corvane", "...corvane", "..CorVane"};
+    const char* const rows[] = {".corvane", "...corvane", "..CorVane", "   ", " .corvane", "  .  ", "..   .corvane"};
     const struct
     {
         const char* action;
@@ -803,6 +810,7 @@ TEST_F(CorvaneEditorTest, SaveAsAndExportRefuseANameThatIsOnlyDotsAndTheEnding)
             EXPECT_TRUE(failures[0].startsWith(action.title)) << failures[0];
             EXPECT_TRUE(failures[0].contains(chosen.getFullPathName())) << failures[0];
             EXPECT_TRUE(failures[0].contains("A preset needs a name")) << failures[0];
+            EXPECT_TRUE(failures[0].contains("spaces at either end")) << failures[0];
             EXPECT_EQ(folderNow(), files) << where;
             EXPECT_EQ(selectedId(), 4) << where;
             EXPECT_EQ(lcdNumber(), "P04") << where;
