@@ -51,6 +51,7 @@ finish() {
 trap finish EXIT
 trap 'exec >&3 2>&4; log "interrupted"; exit 1' INT TERM
 trap 'exec >&3 2>&4; log "timed out after $E2E_HANG_GUARD_S s"; exit 1' USR1
+trap 'exec >&3 2>&4; exit 1' USR2 # a bounded call hung inside a subshell and said so
 
 # Whatever hangs, the run ends inside the CTest timeout, through finish() and its cleanup. Only a
 # hang guard, far above what a loaded machine needs (an idle one takes under a minute): every
