@@ -346,6 +346,16 @@ record() {
     log "recorded $1: $(tr '\n' ' ' <"$E2E_OUT/$1.txt")"
 }
 
+# How many times each recording was taken, for the verdict: more than one means a gap during a
+# server xrun was recorded again.
+e2e_log_attempts() {
+    local f line=""
+    for f in "$E2E_OUT"/*.txt; do
+        [[ -f "$f" ]] && line+=" $(basename "$f" .txt) attempts=$(metric "$(basename "$f" .txt)" attempts)"
+    done
+    [[ -z "$line" ]] || log "recordings:$line"
+}
+
 metric() { # NAME KEY
     local v
     v=$(awk -F= -v k="$2" '$1 == k { print $2 }' "$E2E_OUT/$1.txt")

@@ -40,6 +40,7 @@ finish() {
     [[ -f "$(e2e_settings_file)" ]] && cp "$(e2e_settings_file)" "$E2E_OUT/settings.xml"
     e2e_cleanup
     [[ -n "${watchdog:-}" ]] && kill "$watchdog" 2>/dev/null || true
+    e2e_log_attempts
     if [[ $status -ne 0 || $E2E_FAILURES -ne 0 ]]; then
         log "FAILED ($E2E_FAILURES failed checks, exit status $status); output in $E2E_OUT"
         e2e_dump_logs
