@@ -41,6 +41,20 @@ require() {
     fi
 }
 
+# bounded COMMAND...: an X or ImageMagick tool, which has no bound of its own, under a hang guard
+# far above what a loaded machine needs. The whole run's stop waits for a running command, so one
+# that hangs is killed here and ends the run with its verdict and logs, also from a subshell
+# ($(...), a pipeline) and from a silenced poll; any other failure is the caller's to judge.
+E2E_CALL_BOUND_S=60
+bounded() {
+    local status=0
+    timeout -k 5 "$E2E_CALL_BOUND_S" "$@" || status=$?
+    ((status == 124 || status == 137)) || return "$status"
+    log "FAIL  hung for $E2E_CALL_BOUND_S s and was stopped: $*" >&3
+    [[ $BASHPID == "$$" ]] || kill -USR2 "$$" # exit alone would only leave the subshell
+    exit 1
+}
+
 # wait_for SECONDS COMMAND...: polls every 0.1 s until the command succeeds.
 wait_for() {
     local deadline
@@ -108,7 +122,7 @@ e2e_start_display() {
         n=$((base + try))
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
         e2e_start_bg "$E2E_OUT/xvfb.log" Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -noreset
-        up="[[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=:$n timeout 30 xdotool getdisplaygeometry"
+        up="[[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=:$n timeout -k 5 30 xdotool getdisplaygeometry"
         wait_for 60 bash -c "! kill -0 $E2E_LAST_PID || { $up; }" || true
         if kill -0 "$E2E_LAST_PID" 2>/dev/null && bash -c "$up" >/dev/null 2>&1; then
             export DISPLAY=":$n"
@@ -158,7 +172,7 @@ e2e_app_ports_ready() {
 }
 
 e2e_find_window() {
-    E2E_WINDOW=$(timeout 30 xdotool search --onlyvisible --name "^$APP_NAME\$" 2>/dev/null | head -n 1)
+    E2E_WINDOW=$(bounded xdotool search --onlyvisible --name "^$APP_NAME\$" 2>/dev/null | head -n 1)
     [[ -n "$E2E_WINDOW" ]]
 }
 
@@ -188,7 +202,7 @@ e2e_wait_app_exit() {
 
 window_geometry() { # sets WIN_X WIN_Y WIN_W WIN_H (outer window, title bar included)
     local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
+    eval "$(bounded xdotool getwindowgeometry --shell "$E2E_WINDOW")"
     WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
 }
 
@@ -205,7 +219,7 @@ editor_geometry() {
 # The id of the window's icon pixmap (WM_HINTS), or nothing when it has none. JUCE sets the icon
 # there; its _NET_WM_ICON stays empty, so that property says nothing.
 window_icon_pixmap() { # [WINDOW]
-    xprop -id "${1:-$E2E_WINDOW}" WM_HINTS 2>/dev/null |
+    bounded xprop -id "${1:-$E2E_WINDOW}" WM_HINTS 2>/dev/null |
         sed -n 's/.*bitmap id # to use for icon: *\(0x[0-9a-fA-F]*\).*/\1/p' | head -n 1
 }
 
@@ -216,31 +230,31 @@ window_icon_pixmap() { # [WINDOW]
 # already in place, e.g. over a new window, gives it no motion, and xdotool's --sync can stall).
 mouse_move_to() { # X Y
     window_geometry
-    xdotool mousemove $((WIN_X + $1 - 1)) $((WIN_Y + $2 - 1))
+    bounded xdotool mousemove $((WIN_X + $1 - 1)) $((WIN_Y + $2 - 1))
     sleep 0.05
-    xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2))
+    bounded xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2))
     sleep 0.1
 }
 
 mouse_click() { # X Y
     mouse_move_to "$1" "$2"
-    xdotool mousedown 1
+    bounded xdotool mousedown 1
     sleep 0.1
-    xdotool mouseup 1
+    bounded xdotool mouseup 1
     sleep 0.2
 }
 
 mouse_drag() { # X1 Y1 X2 Y2 [STEPS]
     local steps=${5:-8} i
     mouse_move_to "$1" "$2"
-    xdotool mousedown 1
+    bounded xdotool mousedown 1
     sleep 0.1
     for ((i = 1; i <= steps; i++)); do
-        xdotool mousemove $((WIN_X + $1 + ($3 - $1) * i / steps)) $((WIN_Y + $2 + ($4 - $2) * i / steps))
+        bounded xdotool mousemove $((WIN_X + $1 + ($3 - $1) * i / steps)) $((WIN_Y + $2 + ($4 - $2) * i / steps))
         sleep 0.03
     done
     sleep 0.1
-    xdotool mouseup 1
+    bounded xdotool mouseup 1
     sleep 0.2
 }
 
@@ -248,7 +262,7 @@ mouse_wheel() { # X Y CLICKS (positive: down, negative: up)
     local button=5 n=$3
     ((n < 0)) && button=4 n=$((-n))
     mouse_move_to "$1" "$2"
-    xdotool click --repeat "$n" --delay 20 $button
+    bounded xdotool click --repeat "$n" --delay 20 $button
     sleep 0.3
 }
 
@@ -265,13 +279,13 @@ editor_drag() { # X1 Y1 X2 Y2 [STEPS]
 
 screenshot() { # NAME: keeps NAME.png in the output folder
     local file="$E2E_OUT/$1.png"
-    timeout 60 import -window "$E2E_WINDOW" "$file"
+    bounded import -window "$E2E_WINDOW" "$file"
     log "screenshot $file"
 }
 
 # Colour of one pixel of a screenshot as "R G B" (0..255).
 pixel_at() { # NAME X Y
-    convert "$E2E_OUT/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
+    bounded convert "$E2E_OUT/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
 }
 
 # check_pixel DESCRIPTION SCREENSHOT X Y R G B TOLERANCE: each channel within the tolerance.
@@ -311,7 +325,7 @@ settle_screenshot() { settle_until "$1" editor_pixel_is "$@"; }
 # 0 when the rectangle holds no text.
 ink_width() { # NAME X Y W H
     editor_geometry
-    convert "$E2E_OUT/$1.png" -crop "$4x$5+$((ED_X + $2))+$((ED_Y + $3))" +repage -colorspace gray \
+    bounded convert "$E2E_OUT/$1.png" -crop "$4x$5+$((ED_X + $2))+$((ED_Y + $3))" +repage -colorspace gray \
         -threshold 50% -format '%@' info: | awk -Fx '{ print ($1 + 0 < '"$4"') ? $1 + 0 : 0 }'
 }
 
@@ -330,6 +344,16 @@ record() {
         --wav "$E2E_OUT/$1.wav" --seconds 2.2 --signal burst --burst-ms 20 >"$E2E_OUT/$1.txt" ||
         { log "FAIL  recording $1"; E2E_FAILURES=$((E2E_FAILURES + 1)); exit 1; }
     log "recorded $1: $(tr '\n' ' ' <"$E2E_OUT/$1.txt")"
+}
+
+# How many times each recording was taken, for the verdict: more than one means a gap during a
+# server xrun was recorded again.
+e2e_log_attempts() {
+    local f line=""
+    for f in "$E2E_OUT"/*.txt; do
+        [[ -f "$f" ]] && line+=" $(basename "$f" .txt) attempts=$(metric "$(basename "$f" .txt)" attempts)"
+    done
+    [[ -z "$line" ]] || log "recordings:$line"
 }
 
 metric() { # NAME KEY

@@ -12,6 +12,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -32,6 +33,8 @@ namespace
 constexpr int kChannels = 2;
 // Exact digital silence this long inside a reverb tail is a lost block, not the tail.
 constexpr size_t kDropoutSamples = 32;
+// Room for the server's xruns during one recording; a busy machine shows up to a few dozen.
+constexpr int kMaxXruns = 1024;
 
 struct Options
 {
@@ -58,8 +61,10 @@ struct Session
     std::vector<float> recording[kChannels];
     std::atomic<bool> armed {false};
     std::atomic<bool> done {false};
-    std::atomic<int> xruns {0};
     std::atomic<uint64_t> framesSeen {0}; // audio time since activation
+    std::atomic<uint64_t> startFrame {0}; // audio time of the recording's first sample
+    std::atomic<int> xruns {0};
+    std::array<std::atomic<uint64_t>, kMaxXruns> xrunFrames {}; // audio time each xrun was told
     size_t position = 0;
 };
 
@@ -74,9 +79,11 @@ int process(jack_nframes_t frames, void* arg)
         in[ch] = static_cast<const float*>(jack_port_get_buffer(s.in[ch], frames));
         std::memset(out[ch], 0, frames * sizeof(float));
     }
-    s.framesSeen.fetch_add(frames);
+    const uint64_t cycleStart = s.framesSeen.fetch_add(frames);
     if (!s.armed.load() || s.done.load())
         return 0;
+    if (s.position == 0)
+        s.startFrame.store(cycleStart);
 
     const size_t length = s.recording[0].size();
     for (jack_nframes_t i = 0; i < frames && s.position < length; ++i, ++s.position)
@@ -96,8 +103,11 @@ int process(jack_nframes_t frames, void* arg)
 int onXrun(void* arg)
 {
     auto& s = *static_cast<Session*>(arg);
-    if (s.armed.load() && !s.done.load())
-        s.xruns.fetch_add(1);
+    if (!s.armed.load() || s.done.load())
+        return 0;
+    const int i = s.xruns.fetch_add(1);
+    if (i < kMaxXruns)
+        s.xrunFrames[static_cast<size_t>(i)].store(s.framesSeen.load());
     return 0;
 }
 
@@ -197,22 +207,52 @@ size_t findOnset(const std::vector<float> (&rec)[kChannels])
     return rec[0].size();
 }
 
+struct ZeroRun
+{
+    size_t start = 0, length = 0; // in samples of the recording
+};
+
 // A drop-out shows as a run of exact zeros on both channels inside the first second of the tail.
-size_t longestZeroRun(const Options& o, const std::vector<float> (&rec)[kChannels], size_t onset, double rate)
+std::vector<ZeroRun> zeroRuns(const Options& o, const std::vector<float> (&rec)[kChannels], size_t onset, double rate)
 {
     const size_t n = rec[0].size();
     const size_t tailStart = std::min(n, onset + static_cast<size_t>((o.burstMs + 5.0) * 0.001 * rate));
     const size_t tailEnd = std::min(n, onset + static_cast<size_t>(1.0 * rate));
-    size_t run = 0, longest = 0;
+    std::vector<ZeroRun> runs;
     for (size_t i = tailStart; i < tailEnd; ++i)
     {
-        run = (rec[0][i] == 0.0f && rec[1][i] == 0.0f) ? run + 1 : 0;
-        longest = std::max(longest, run);
+        if (rec[0][i] != 0.0f || rec[1][i] != 0.0f)
+            continue;
+        if (runs.empty() || runs.back().start + runs.back().length != i)
+            runs.push_back({i, 0});
+        ++runs.back().length;
     }
+    return runs;
+}
+
+size_t longestZeroRun(const Options& o, const std::vector<float> (&rec)[kChannels], size_t onset, double rate)
+{
+    size_t longest = 0;
+    for (const auto& run : zeroRuns(o, rec, onset, rate))
+        longest = std::max(longest, run.length);
     return longest;
 }
 
-void report(const Options& o, const Session& s, double rate, int attempt)
+// Whether the server told of an xrun while the gap was recorded, give or take the margin (in frames).
+bool xrunDuring(const Session& s, const ZeroRun& gap, uint64_t margin)
+{
+    const uint64_t first = s.startFrame.load() + gap.start, last = first + gap.length;
+    const int told = std::min(s.xruns.load(), kMaxXruns);
+    for (int i = 0; i < told; ++i)
+    {
+        const uint64_t at = s.xrunFrames[static_cast<size_t>(i)].load();
+        if (at + margin >= first && at <= last + margin)
+            return true;
+    }
+    return false;
+}
+
+void report(const Options& o, const Session& s, double rate, int attempts)
 {
     const auto& rec = s.recording;
     const size_t n = rec[0].size();
@@ -226,7 +266,7 @@ void report(const Options& o, const Session& s, double rate, int attempt)
         }
     const size_t onset = findOnset(rec);
 
-    std::printf("rate=%.0f\nframes=%zu\nattempt=%d\nxruns=%d\nfinite=%d\npeak=%.6f\n", rate, n, attempt,
+    std::printf("rate=%.0f\nframes=%zu\nattempts=%d\nxruns=%d\nfinite=%d\npeak=%.6f\n", rate, n, attempts,
         s.xruns.load(), finite ? 1 : 0, peak);
     if (onset == n)
     {
@@ -313,13 +353,28 @@ int record(const Options& o)
             jack_client_close(client);
             return 3;
         }
-        // A gap in the sound while the server itself overran (a busy machine) is recorded again;
-        // a gap that every attempt shows is the app's and is reported.
-        const size_t gap = longestZeroRun(o, s.recording, findOnset(s.recording), rate);
-        if (gap < kDropoutSamples || s.xruns.load() == 0 || attempt >= o.attempts)
+        // A gap is recorded again only when the server told of an xrun while it was recorded: the
+        // server itself ran late. It tells of xruns in nearly every recording here, so one elsewhere
+        // explains nothing: a gap without an xrun of its own is the app's and is reported at once,
+        // as is a gap that every attempt shows. The margin allows for the notice arriving a period
+        // or so after the xrun.
+        const uint64_t margin = 2 * static_cast<uint64_t>(jack_get_buffer_size(client));
+        size_t gaps = 0, unexplained = 0;
+        for (const auto& run : zeroRuns(o, s.recording, findOnset(s.recording), rate))
+        {
+            if (run.length < kDropoutSamples)
+                continue;
+            ++gaps;
+            if (xrunDuring(s, run, margin))
+                continue;
+            ++unexplained;
+            std::fprintf(stderr, "probe: a %zu-sample gap at %.1f ms of attempt %d with no server xrun during it\n",
+                run.length, 1000.0 * static_cast<double>(run.start) / rate, attempt);
+        }
+        if (gaps == 0 || unexplained > 0 || attempt >= o.attempts)
             break;
-        std::fprintf(stderr, "probe: a %zu-sample gap with %d server xrun(s) in attempt %d, recording again\n", gap,
-            s.xruns.load(), attempt);
+        std::fprintf(stderr, "probe: %zu gap(s) during server xruns in attempt %d (%d xrun(s)), recording again\n",
+            gaps, attempt, s.xruns.load());
     }
     jack_deactivate(client);
     jack_client_close(client);

@@ -40,6 +40,7 @@ finish() {
     [[ -f "$(e2e_settings_file)" ]] && cp "$(e2e_settings_file)" "$E2E_OUT/settings.xml"
     e2e_cleanup
     [[ -n "${watchdog:-}" ]] && kill "$watchdog" 2>/dev/null || true
+    e2e_log_attempts
     if [[ $status -ne 0 || $E2E_FAILURES -ne 0 ]]; then
         log "FAILED ($E2E_FAILURES failed checks, exit status $status); output in $E2E_OUT"
         e2e_dump_logs
@@ -51,6 +52,7 @@ finish() {
 trap finish EXIT
 trap 'exec >&3 2>&4; log "interrupted"; exit 1' INT TERM
 trap 'exec >&3 2>&4; log "timed out after $E2E_HANG_GUARD_S s"; exit 1' USR1
+trap 'exec >&3 2>&4; exit 1' USR2 # a bounded call hung inside a subshell and said so
 
 # Whatever hangs, the run ends inside the CTest timeout, through finish() and its cleanup. Only a
 # hang guard, far above what a loaded machine needs (an idle one takes under a minute): every
