@@ -51,6 +51,7 @@ CorvaneSlot::DryPath CorvaneSlot::DryPathHeard(float fade) const
     const DryPath to = DryPathTarget();
     if (fade <= 0.0f)
         return to;
+    fade = fv1::RampShape(fade);
     return {to.dry + (glideFrom.dry - to.dry) * fade, to.input + (glideFrom.input - to.input) * fade,
         to.octLevel + (glideFrom.octLevel - to.octLevel) * fade, to.octDry + (glideFrom.octDry - to.octDry) * fade};
 }
@@ -475,14 +476,14 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         if (aOn != aOnForB)
         {
             const float gAWas = aOnForB ? slotA.dryHeard : 1.0f;
-            seriesDryFrom = gAWas + (seriesDryFrom - gAWas) * seriesDryFade;
+            seriesDryFrom = gAWas + (seriesDryFrom - gAWas) * fv1::RampShape(seriesDryFade);
             seriesDryFade = 1.0f;
             aOnForB = aOn;
         }
         if (seriesDryFade > 0.0f)
         {
             for (int c = 0; c < 2; ++c)
-                a[c] += (seriesDryFrom - gA) * seriesDryFade * in[c];
+                a[c] += (seriesDryFrom - gA) * fv1::RampShape(seriesDryFade) * in[c];
             seriesDryFade = std::max(0.0f, seriesDryFade - rampStep);
         }
         slotB.Process(a[0], a[1], mixed[0], mixed[1]);
@@ -494,8 +495,9 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         {
             const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
             const float gBWas = (mixFlagsPrev & 2u) != 0 ? slotB.dryHeard : 1.0f;
+            const float w = fv1::RampShape(mixFade);
             for (int c = 0; c < 2; ++c)
-                mixed[c] += (gBWas - gB) * a[c] * mixFade;
+                mixed[c] += (gBWas - gB) * a[c] * w;
             mixFade = std::max(0.0f, mixFade - rampStep);
         }
     }
@@ -504,7 +506,8 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         aOnForB = (flags & 1u) != 0;
         // Between the routings engine B's input and the output slide from one
         // path to the other; both come from the same two slot outputs.
-        const float toSeries = routingFade <= 0.0f ? 0.0f : (routingNow == 1 ? 1.0f - routingFade : routingFade);
+        const float routingWeight = fv1::RampShape(routingFade);
+        const float toSeries = routingFade <= 0.0f ? 0.0f : (routingNow == 1 ? 1.0f - routingWeight : routingWeight);
         float a[2] = {}, b[2] = {};
         slotA.Process(in[0], in[1], a[0], a[1]);
         if (toSeries > 0.0f)
@@ -520,8 +523,9 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         {
             float before[2];
             ParallelMix(a, b, in, flags, mixFlagsPrev, false, before);
+            const float w = fv1::RampShape(mixFade);
             for (int c = 0; c < 2; ++c)
-                mixed[c] += (before[c] - mixed[c]) * mixFade;
+                mixed[c] += (before[c] - mixed[c]) * w;
             mixFade = std::max(0.0f, mixFade - rampStep);
         }
 
@@ -554,7 +558,8 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     // running until the fade is over.
     if (bypassFade > 0.0f)
     {
-        const float w = bypassNow ? 1.0f - bypassFade : bypassFade;
+        const float shaped = fv1::RampShape(bypassFade);
+        const float w = bypassNow ? 1.0f - shaped : shaped;
         outL += (in[0] - outL) * w;
         outR += (in[1] - outR) * w;
         bypassFade = std::max(0.0f, bypassFade - rampStep);

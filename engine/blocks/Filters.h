@@ -53,6 +53,14 @@ inline float RampStep(float sampleRate)
     return 1.0f / (samples > 1.0f ? samples : 1.0f);
 }
 
+// The weight of a 5 ms ramp's position w (1 -> 0) as heard: an S-curve that leaves and
+// arrives with no slope, so the ramp has no corner at either end for the ear to catch.
+// Symmetric (RampShape(1 - w) = 1 - RampShape(w)), so a ramp can turn back halfway.
+inline float RampShape(float w)
+{
+    return w * w * (3.0f - 2.0f * w);
+}
+
 // Smoothed parameter: {coefficient, value}; the target lives elsewhere.
 struct Smoother
 {
