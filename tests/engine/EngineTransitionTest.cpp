@@ -21,7 +21,7 @@ constexpr int kBlock = 128;
 
 using corvane::CorvaneEngine;
 
-float Tone(long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / kRate)); }
+float Tone(long n, float rate = kRate) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / rate)); }
 
 struct Action
 {
@@ -37,10 +37,10 @@ void SetSlot(corvane::CorvaneSlot& slot, const std::function<void(corvane::SlotP
     slot.UpdateParams(p);
 }
 
-std::unique_ptr<CorvaneEngine> MakeEngine(const Action& action)
+std::unique_ptr<CorvaneEngine> MakeEngine(const Action& action, float rate = kRate)
 {
     auto e = std::make_unique<CorvaneEngine>();
-    e->Init(kRate);
+    e->Init(rate);
     corvane::SlotParams a, b;
     b.algo = 3;
     // Loud wet, quiet dry: a wet jump is not hidden under the dry tone.
@@ -126,7 +126,7 @@ const std::vector<Action>& Actions()
 // The octave stage switched on again after it has run (on, play, off, play, on), in
 // every mode, in either engine, in parallel and in series. What it held when it was
 // switched off must not reach the output as a step.
-std::vector<Action> OctaveAgainActions()
+std::vector<Action> OctaveAgainActions(float rate = kRate)
 {
     std::vector<Action> actions;
     const char* modes[] = {"down", "up", "dual"};
@@ -143,13 +143,13 @@ std::vector<Action> OctaveAgainActions()
                 };
                 actions.push_back({std::string("octave on again in engine ") + (slot == 0 ? "A, " : "B, ") + modes[mode]
                         + (routing == 1 ? ", series" : ", parallel"),
-                    [routing, setOctave](CorvaneEngine& e) {
+                    [routing, setOctave, rate](CorvaneEngine& e) {
                         e.routing = routing;
                         setOctave(e, true);
                         // Switched off after 0.2 s of a loud 1.2 kHz tone: much for the stage to hold.
-                        for (long n = 0; n < 9600; ++n)
+                        for (long n = 0; n < static_cast<long>(0.2f * rate); ++n)
                         {
-                            const float x = 0.9f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1200.0 * n / kRate));
+                            const float x = 0.9f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1200.0 * n / rate));
                             float l, r;
                             e.Process(x, x, l, r);
                         }
@@ -160,30 +160,47 @@ std::vector<Action> OctaveAgainActions()
     return actions;
 }
 
+// The engine and octave switches, whose glides last 5 ms at any rate: at 192 kHz a cut that
+// lasts a sample is four times shorter than at 48 kHz and stands out of the tone's own steps,
+// and a cut in what a reverb hears stands out of its echoes' smooth second difference.
+std::vector<Action> EngineAndOctaveSwitches(float rate)
+{
+    const auto has = [](const std::string& name, const char* word) { return name.find(word) != std::string::npos; };
+    std::vector<Action> rows;
+    for (const Action& action : Actions())
+        if ((has(action.name, "engine") || has(action.name, "octave")) && (has(action.name, " on") || has(action.name, " off")))
+            rows.push_back(action);
+    for (auto& action : OctaveAgainActions(rate))
+        rows.push_back(std::move(action));
+    return rows;
+}
+
 // The largest sample-to-sample step may not exceed twice the largest step of the
 // steady sound on either side of the change, nor the largest second difference in the
 // 256 samples from it three times the steady one (a single sample off the path), nor the
 // largest second difference from there to 400 ms three times that of the steady sound
 // before and a second after the change (a cut in what a reverb hears comes back in its
 // echoes). Once the ramps are over, the output is exactly that of a twin engine that took
-// the same change in one sample.
-TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
+// the same change in one sample. Above 48 kHz, with every length scaled, the step and the
+// echoes are held, not the first 256 samples (fades the switcher keeps in samples, such as the
+// spill's 256, read high against a tone whose own second difference is 16 times smaller at
+// 192 kHz), and the twin is not run.
+void CheckTransitions(const std::vector<Action>& all, float rate)
 {
-    const int actionBlock = 452;
-    const int blocks = 922;
-    const int settledAfter = 4 * kBlock; // longer than every ramp
-    const long echoesEnd = 19200;        // 400 ms
-    const long steadyAgain = 48000;      // a second after the change
+    const int scale = static_cast<int>(rate / kRate);
+    const bool highRate = scale > 1;
+    const int actionBlock = 452 * scale;
     // The steady sound after the change that the step and the first 256 samples are held to:
     // 250 to 380 ms after it.
-    const int steadyAfterFrom = actionBlock + 98, steadyAfterTo = actionBlock + 148;
-    std::vector<Action> all = Actions();
-    for (auto& action : OctaveAgainActions())
-        all.push_back(std::move(action));
+    const int steadyAfterFrom = actionBlock + 98 * scale, steadyAfterTo = actionBlock + 148 * scale;
+    const int blocks = 922 * scale;
+    const int settledAfter = 4 * kBlock;      // longer than every ramp
+    const long echoesEnd = 19200L * scale;    // 400 ms
+    const long steadyAgain = 48000L * scale;  // a second after the change
     for (const Action& action : all)
     {
-        auto engine = MakeEngine(action);
-        auto twin = MakeEngine(action);
+        auto engine = MakeEngine(action, rate);
+        auto twin = highRate ? nullptr : MakeEngine(action, rate);
         float prev = 0.0f, steadyBefore = 0.0f, steadyAfter = 0.0f, atChange = 0.0f;
         float prevStep = 0.0f, steadyBend = 0.0f, bendAtChange = 0.0f;
         float steadyBendAgain = 0.0f, bendInEchoes = 0.0f;
@@ -194,46 +211,52 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
             if (b == actionBlock)
             {
                 action.act(*engine);
-                action.act(*twin);
-                twin->FinishRamps();
+                if (twin)
+                {
+                    action.act(*twin);
+                    twin->FinishRamps();
+                }
             }
             for (int i = 0; i < kBlock; ++i, ++n)
             {
-                const float x = Tone(n);
-                float l, r, tl, tr;
+                const float x = Tone(n, rate);
+                float l, r, tl = 0.0f, tr = 0.0f;
                 engine->Process(x, x, l, r);
-                twin->Process(x, x, tl, tr);
+                if (twin)
+                    twin->Process(x, x, tl, tr);
                 const float signedStep = l - prev;
                 const float step = std::fabs(signedStep);
                 const float bend = std::fabs(signedStep - prevStep);
                 prev = l;
                 prevStep = signedStep;
                 const long fromChange = n - static_cast<long>(actionBlock) * kBlock;
-                if (fromChange >= 0 && fromChange < 256)
+                if (fromChange >= 0 && fromChange < 256 * scale)
                     bendAtChange = std::fmax(bendAtChange, bend);
-                else if (fromChange >= 256 && fromChange < echoesEnd)
+                else if (fromChange >= 256 * scale && fromChange < echoesEnd)
                     bendInEchoes = std::fmax(bendInEchoes, bend);
-                if (b >= actionBlock - 150 && b < actionBlock)
+                if (b >= actionBlock - 150 * scale && b < actionBlock)
                     steadyBefore = std::fmax(steadyBefore, step);
-                else if (b >= actionBlock && b < actionBlock + 50)
+                else if (b >= actionBlock && b < actionBlock + 50 * scale)
                     atChange = std::fmax(atChange, step);
                 else if (b >= steadyAfterFrom && b < steadyAfterTo)
                     steadyAfter = std::fmax(steadyAfter, step);
-                if ((b >= actionBlock - 150 && b < actionBlock) || (b >= steadyAfterFrom && b < steadyAfterTo))
+                if ((b >= actionBlock - 150 * scale && b < actionBlock) || (b >= steadyAfterFrom && b < steadyAfterTo))
                     steadyBend = std::fmax(steadyBend, bend);
-                if ((b >= actionBlock - 150 && b < actionBlock) || fromChange >= steadyAgain)
+                if ((b >= actionBlock - 150 * scale && b < actionBlock) || fromChange >= steadyAgain)
                     steadyBendAgain = std::fmax(steadyBendAgain, bend);
-                if (b >= actionBlock && n >= static_cast<long>(actionBlock) * kBlock + settledAfter
+                if (twin && b >= actionBlock && n >= static_cast<long>(actionBlock) * kBlock + settledAfter
                     && (l != tl || r != tr) && firstDifference < 0)
                     firstDifference = n;
             }
         }
         const float steady = std::fmax(steadyBefore, steadyAfter);
-        EXPECT_LE(atChange, 2.0f * steady) << action.name << ": " << atChange / steady << " times the steady step";
+        EXPECT_LE(atChange, 2.0f * steady) << action.name << " at " << rate << " Hz: " << atChange / steady << " times the steady step";
+        EXPECT_LE(bendInEchoes, 3.0f * steadyBendAgain) << action.name << " at " << rate << " Hz: "
+                                                        << bendInEchoes / steadyBendAgain << " times the steady second difference in the echoes";
+        if (highRate)
+            continue;
         EXPECT_LE(bendAtChange, 3.0f * steadyBend)
             << action.name << ": " << bendAtChange / steadyBend << " times the steady second difference";
-        EXPECT_LE(bendInEchoes, 3.0f * steadyBendAgain)
-            << action.name << ": " << bendInEchoes / steadyBendAgain << " times the steady second difference in the echoes";
         // A routing ramp feeds engine B a blend of both paths, so its reverb state
         // differs from the twin's for good; the path itself is settled.
         const bool routing = action.name == "parallel to series" || action.name == "series to parallel";
@@ -247,6 +270,19 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
             EXPECT_EQ(firstDifference, -1) << action.name;
         }
     }
+}
+
+TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
+{
+    std::vector<Action> all = Actions();
+    for (auto& action : OctaveAgainActions())
+        all.push_back(std::move(action));
+    CheckTransitions(all, kRate);
+}
+
+TEST(EngineTransitions, NoStepAtAnEngineOrOctaveSwitchAt192kHz)
+{
+    CheckTransitions(EngineAndOctaveSwitches(192000.0f), 192000.0f);
 }
 
 // Bypass is the input exactly once its fade is over, and the slots stand still.

@@ -448,6 +448,47 @@ TEST(ProcessorState, PartialStateSoundsTheSameWhateverRanBefore)
             ASSERT_EQ(outputs[0].getSample(ch, i), outputs[1].getSample(ch, i)) << "channel " << ch << " sample " << i;
 }
 
+// A prepare (every start of the audio device) starts the engine afresh: the same settings and
+// input sound the same, bit for bit, whatever ran before. Here engine A was switched off
+// without a tail before, and the settings start it off with one; it is switched on later.
+TEST(ProcessorRender, APrepareSoundsTheSameWhateverRanBefore)
+{
+    const auto input = noise(48128, 5, 0.3f); // 94 blocks
+    juce::AudioBuffer<float> outputs[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        CorvaneAudioProcessor p;
+        juce::MidiBuffer midi;
+        if (run == 1)
+        {
+            p.prepareToPlay(48000.0, 512);
+            setParam(p, "routing", 1.0f);
+            setParam(p, "spillover", 0.0f);
+            auto played = input;
+            p.processBlock(played, midi);
+            setParam(p, "a_enable", 0.0f);
+            p.processBlock(played, midi);
+            for (auto* param : p.getParameters())
+                param->setValueNotifyingHost(param->getDefaultValue());
+        }
+        p.prepareToPlay(48000.0, 512);
+        setParam(p, "routing", 1.0f);
+        setParam(p, "a_oct_enable", 1.0f);
+        setParam(p, "a_enable", 0.0f);
+        outputs[run] = input;
+        for (int start = 0; start < input.getNumSamples(); start += 512)
+        {
+            if (start == 24064)
+                setParam(p, "a_enable", 1.0f);
+            juce::AudioBuffer<float> block(outputs[run].getArrayOfWritePointers(), 2, start, 512);
+            p.processBlock(block, midi);
+        }
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(outputs[0].getSample(ch, i), outputs[1].getSample(ch, i)) << "channel " << ch << " sample " << i;
+}
+
 void loadFactory(CorvaneAudioProcessor& p, int index)
 {
     juce::MidiBuffer midi;
