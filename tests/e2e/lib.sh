@@ -77,11 +77,13 @@ e2e_start_bg() { # LOGFILE COMMAND...: starts a command in the background and re
     E2E_PIDS+=("$E2E_LAST_PID")
 }
 
-e2e_stop_pid() { # PID: TERM, then KILL after 5 s
+# A JACK server that lost a client takes about 5 s to give it up: killed before it has, it stays
+# in the machine's table of eight servers, and eight such leftovers fail every later run.
+e2e_stop_pid() { # PID: TERM, then KILL after 20 s
     local pid=$1
     kill -0 "$pid" 2>/dev/null || return 0
     kill -TERM "$pid" 2>/dev/null || true
-    wait_for 5 bash -c "! kill -0 $pid" || kill -KILL "$pid" 2>/dev/null || true
+    wait_for 20 bash -c "! kill -0 $pid" || kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
 
