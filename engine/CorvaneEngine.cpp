@@ -482,8 +482,9 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         }
         if (seriesDryFade > 0.0f)
         {
+            const float w = fv1::RampShape(seriesDryFade);
             for (int c = 0; c < 2; ++c)
-                a[c] += (seriesDryFrom - gA) * fv1::RampShape(seriesDryFade) * in[c];
+                a[c] += (seriesDryFrom - gA) * w * in[c];
             seriesDryFade = std::max(0.0f, seriesDryFade - rampStep);
         }
         slotB.Process(a[0], a[1], mixed[0], mixed[1]);

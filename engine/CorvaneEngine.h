@@ -182,10 +182,10 @@ public:
     bool aOnForB = true; // engine A's enable as engine B last heard it
 
 private:
-    // flags: which slots are on (how their outputs split into dry and wet);
-    // mixFlags: which mix gains to apply.
     // The engines' on/off flags as the mix takes them, gliding from the gains just left.
     void TakeMixFlags(std::uint32_t flags);
+    // flags: which slots are on (how their outputs split into dry and wet);
+    // mixFlags: which mix gains to apply.
     void ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
         std::uint32_t mixFlags, bool movePan, float out[2]);
 };
