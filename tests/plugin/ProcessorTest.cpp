@@ -583,9 +583,10 @@ constexpr long kSlowSteadyAgainEnd = 336000;
 
 // Renders the click-table rows. Two processors are made once and prepared afresh for each
 // row (a prepare starts the engine from scratch), with every parameter at its default:
-// making them anew for each row would spend most of the time mapping their memory. At a
-// high rate only the step is measured (the second difference of a 440 Hz tone shrinks with
-// the square of the rate, below what the engine's own rounding adds).
+// making them anew for each row would spend most of the time mapping their memory (a prepare
+// leaves nothing of the row before). At a higher rate, with every length scaled, only the step
+// is measured and the twin is not run: fades the engine keeps in samples (the spill's 256) read
+// high against a tone whose own second difference is 16 times smaller at 192 kHz.
 class ChangeRenderer
 {
 public:
