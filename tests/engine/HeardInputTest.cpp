@@ -32,6 +32,15 @@ void Set(corvane::CorvaneSlot& slot, const std::function<void(SlotParams&)>& cha
     slot.UpdateParams(p);
 }
 
+// A slot at the test rate with `change` made to its default settings.
+std::unique_ptr<corvane::CorvaneSlot> MakeSlot(const std::function<void(SlotParams&)>& change)
+{
+    auto slot = std::make_unique<corvane::CorvaneSlot>();
+    slot->Init(kRate);
+    Set(*slot, change);
+    return slot;
+}
+
 // A fixed pseudo-random noise in [-1, 1).
 struct Noise
 {
@@ -140,18 +149,13 @@ TEST(HeardInput, ADisabledEnginesTailHearsNothingNew)
 {
     for (const float tail : {0.5f, 0.0f}) // a bypass tail, and the 5 ms fade without one
     {
-        std::unique_ptr<corvane::CorvaneSlot> slots[2] = {std::make_unique<corvane::CorvaneSlot>(),
-            std::make_unique<corvane::CorvaneSlot>()};
+        const auto settings = [tail](SlotParams& p) {
+            p.algo = kCathedral;
+            p.wet = 1.0f;
+            p.tail = tail;
+        };
+        std::unique_ptr<corvane::CorvaneSlot> slots[2] = {MakeSlot(settings), MakeSlot(settings)};
         Noise noise;
-        for (auto& slot : slots)
-        {
-            slot->Init(kRate);
-            Set(*slot, [tail](SlotParams& p) {
-                p.algo = kCathedral;
-                p.wet = 1.0f;
-                p.tail = tail;
-            });
-        }
         for (int n = 0; n < Samples(0.5); ++n)
         {
             const float x = 0.3f * noise();
@@ -183,9 +187,7 @@ TEST(HeardInput, ADisabledEnginesTailHearsNothingNew)
 // the tail's time, whatever the earlier one left behind: -60 dB over 2.24 s (tail 0.5).
 TEST(HeardInput, ATailAfterADisableWithoutOneRingsItsWholeTime)
 {
-    auto slot = std::make_unique<corvane::CorvaneSlot>();
-    slot->Init(kRate);
-    Set(*slot, [](SlotParams& p) {
+    auto slot = MakeSlot([](SlotParams& p) {
         p.algo = kCathedral;
         p.wet = 1.0f;
         p.tail = 0.0f;
@@ -284,9 +286,7 @@ TEST(HeardInput, AnOctaveStageStartingToRunPlaysNothingItHeldBefore)
 // input samples, so that when it starts, its delayed input has no hole.
 TEST(HeardInput, AStageListensWhileItsEngineIsOff)
 {
-    auto slot = std::make_unique<corvane::CorvaneSlot>();
-    slot->Init(kRate);
-    Set(*slot, [](SlotParams& p) {
+    auto slot = MakeSlot([](SlotParams& p) {
         p.oct_enable = true;
         p.tail = 0.0f;
         p.enable = false;
