@@ -953,8 +953,11 @@ TEST(ProcessorRender, ProgramChangesMakeNoStepAndSettleExactly)
         engine->wet = engine->dry = 0.0f;
         engine->octave.level = engine->octave.dry = 0.0f;
     }
+    // Program 10 saved as a user file: from the defaults both end several 5 ms ramps together.
+    auto copyOf11 = factory[10];
+    copyOf11.name = "D copy of 11";
     const auto folder = corvane::PresetManager::getPresetsDirectory();
-    for (const auto* file : {&octaveOn, &silent, &silentOctave})
+    for (const auto* file : {&octaveOn, &silent, &silentOctave, &copyOf11})
         ASSERT_TRUE(corvane::PresetManager::saveToFile(*file, folder.getChildFile(file->name.substring(0, 1) + ".corvane")));
     const auto fromDefaults = [](CorvaneAudioProcessor& p) {
         p.refreshUserPresets();
@@ -987,6 +990,8 @@ TEST(ProcessorRender, ProgramChangesMakeNoStepAndSettleExactly)
             rows.push_back(std::move(row));
         }
     rows.push_back({"defaults -> program 3", fromDefaults, programChange(3)});
+    rows.push_back({"defaults -> program 10", fromDefaults, programChange(10)});
+    rows.push_back({"defaults -> user copy of program 10", fromDefaults, programChange(numFactory + 3)});
     rows.push_back({"defaults -> user file with octave A on", fromDefaults, programChange(numFactory)});
     rows.push_back({"program 0 -> user file with every level at 0", fromProgram(0), programChange(numFactory + 1)});
     rows.push_back({"program 0 -> user file of program 0 with every level at 0", fromProgram(0), programChange(numFactory + 2)});
