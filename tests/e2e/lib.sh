@@ -351,9 +351,11 @@ record() {
 # How many times each recording was taken, for the verdict: more than one means a gap during a
 # server xrun was recorded again.
 e2e_log_attempts() {
-    local f line=""
+    local f name line=""
     for f in "$E2E_OUT"/*.txt; do
-        [[ -f "$f" ]] && line+=" $(basename "$f" .txt) attempts=$(metric "$(basename "$f" .txt)" attempts)"
+        [[ -f "$f" ]] || continue
+        name=$(basename "$f" .txt)
+        line+=" $name attempts=$(metric "$name" attempts)"
     done
     [[ -z "$line" ]] || log "recordings:$line"
 }
