@@ -191,15 +191,21 @@ void PresetManager::SetActive(bool on)
 
     if (on)
     {
-        // A still-sounding tail hands over without a jump; otherwise fade in from silence.
-        switchGain = bypassTailGain > 0.0f ? std::min(switchGain, std::sqrt(bypassTailGain)) : 0.0f;
-        // The wet filters ran on the tail before its gain: from here their input carries that
-        // gain, so their memory takes it too (and is cleared when nothing sounds any more).
+        // A still-sounding tail hands over without a jump: everything it played keeps the
+        // tail's gain, which from here on each part carries itself (all of it is 0 when
+        // nothing sounds any more, so the wet fades in from silence).
+        const float tail = bypassTailGain;
+        // The wet, gained by switchGain squared before the wet filters: their memory takes
+        // the tail's gain too.
+        switchGain *= std::sqrt(tail);
         for (int ch = 0; ch < 2; ++ch)
         {
-            lowCut[ch].state *= bypassTailGain;
-            highCut[ch].state *= bypassTailGain;
+            lowCut[ch].state *= tail;
+            highCut[ch].state *= tail;
         }
+        // The outgoing algorithm and the spill loop, gained after their filters.
+        oldLevel *= tail;
+        spillGain *= tail;
         bypassTailGain = 0.0f;
         return;
     }
@@ -252,6 +258,16 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
 {
     const std::int32_t loopLength = static_cast<std::int32_t>(sampleRate);
 
+    // Before any audio has passed nothing sounds: without spillover the chosen algorithm takes
+    // over at once and whole. A crossfade would play the first notes into the algorithm it
+    // then resets, and leave them no reverb. (With spillover the switch below is at once too.)
+    if (!started && spillMode != 2 && active && current != target)
+    {
+        const std::int32_t old = current;
+        current = target;
+        Restore(old);
+    }
+
     // Spillover: switch at once; the old algorithm's last second keeps playing as a loop.
     if (active && spillMode == 2 && current != target)
     {
@@ -282,11 +298,15 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             oldFade = 1.0f;
             oldLevel = Square(switchGain);
             // The outgoing path takes the wet filters' memory with it; the new algorithm's
-            // filters start empty, or the old wet would sound twice for a sample.
+            // filters start empty, or the old wet would sound twice for a sample. Its level
+            // comes after its filters, so their memory leaves the level it had before them.
+            const float unlevel = oldLevel > 1e-6f ? 1.0f / oldLevel : 0.0f;
             for (int ch = 0; ch < 2; ++ch)
             {
                 oldLowCut[ch] = lowCut[ch];
                 oldHighCut[ch] = highCut[ch];
+                oldLowCut[ch].state *= unlevel;
+                oldHighCut[ch].state *= unlevel;
                 lowCut[ch].state = 0.0f;
                 highCut[ch].state = 0.0f;
             }

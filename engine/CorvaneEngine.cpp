@@ -158,6 +158,13 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     if (!p.oct_enable && octaveWasOn)
         oct.ClearFeedback();
     oct.mode = p.oct_mode < 0 ? 0 : (p.oct_mode > 2 ? 2 : p.oct_mode);
+    if (p.oct_level != oct.level || p.oct_dry != oct.dry)
+    {
+        // A running stage's new levels glide into what the reverb hears; a stopped one's are
+        // taken at once, since nothing hears them.
+        stageFrom = StageLevelsHeard();
+        stageFade = oct.enabled ? 1.0f : 0.0f;
+    }
     oct.level = p.oct_level;
     oct.dry = p.oct_dry;
     oct.feedback = fv1::Clamp01(p.oct_feedback) * 1.5f;
@@ -171,6 +178,15 @@ void CorvaneSlot::UpdateParams(const SlotParams& p)
     // A stage switched off runs on while the dry path and the reverb glide away from it.
     oct.enabled = p.oct_enable || (oct.enabled && (glideFade > 0.0f || octaveHeard > 0.0f));
     UpdateSteady();
+}
+
+CorvaneSlot::StageLevels CorvaneSlot::StageLevelsHeard() const
+{
+    const auto& oct = octaveProcessor;
+    if (stageFade <= 0.0f)
+        return {oct.level, oct.dry};
+    const float w = fv1::RampShape(stageFade);
+    return {oct.level + (stageFrom.level - oct.level) * w, oct.dry + (stageFrom.dry - oct.dry) * w};
 }
 
 void CorvaneSlot::StageRuns(bool runs)
@@ -262,6 +278,11 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
     {
         float sL, sR;
         oct.Process(inL, inR, lastWetMono, sL, sR);
+        if (stageFade > 0.0f)
+        {
+            const StageLevels levels = StageLevelsHeard();
+            oct.OutputAt(levels.level, levels.dry, sL, sR);
+        }
         if (octaveHeard >= 1.0f)
         {
             xL = sL;
@@ -277,6 +298,8 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
     {
         oct.Listen(inL, inR);
     }
+    if (stageFade > 0.0f)
+        stageFade = std::max(0.0f, stageFade - rampStep);
 
     if (params.enable)
         RunOn(xL, xR, outL, outR);
@@ -318,7 +341,7 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
 void CorvaneSlot::UpdateSteady()
 {
     path = Path::Changing;
-    if (glideFade > 0.0f || octaveHeard != OctaveHeardTarget())
+    if (glideFade > 0.0f || stageFade > 0.0f || octaveHeard != OctaveHeardTarget())
         return;
     if (params.enable && octaveProcessor.enabled == params.oct_enable)
     {
@@ -335,6 +358,7 @@ void CorvaneSlot::UpdateSteady()
 void CorvaneSlot::SettleOctave()
 {
     octaveHeard = OctaveHeardTarget();
+    stageFade = 0.0f;
     UpdateSteady();
 }
 
@@ -356,8 +380,8 @@ void CorvaneEngine::FinishRamps()
     routingFade = 0.0f;
     bypassNow = masterBypass;
     bypassFade = 0.0f;
-    mixFlagsNow = mixFlagsPrev = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
-    mixFade = 0.0f;
+    mixShare[0] = slotA.params.enable ? 1.0f : 0.0f;
+    mixShare[1] = slotB.params.enable ? 1.0f : 0.0f;
     levelNow = levelTarget = masterLevel;
     levelSamplesLeft = 0;
     slotA.presetManager.EndOldFade();
@@ -376,24 +400,28 @@ void CorvaneEngine::SetSpillover(bool on, float fadeMs, float tailMs)
     slotB.SetSpillover(on, fadeMs, tailMs);
 }
 
-inline void CorvaneEngine::TakeMixFlags(std::uint32_t flags)
+inline void CorvaneEngine::StepMixShares(std::uint32_t flags)
 {
-    if (flags == mixFlagsNow)
-        return;
-    // Switched back while the glide runs: it turns back from where it is. Any other change
-    // glides from the gains just left.
-    mixFade = flags == mixFlagsPrev && mixFade > 0.0f ? 1.0f - mixFade : 1.0f;
-    mixFlagsPrev = mixFlagsNow;
-    mixFlagsNow = flags;
+    for (int s = 0; s < 2; ++s)
+    {
+        const bool on = (flags & (1u << s)) != 0;
+        float& share = mixShare[s];
+        if (on ? share < 1.0f : share > 0.0f)
+            share = on ? std::min(share + rampStep, 1.0f) : std::max(share - rampStep, 0.0f);
+    }
+}
+
+bool CorvaneEngine::MixGlides() const
+{
+    return mixShare[0] != (slotA.params.enable ? 1.0f : 0.0f) || mixShare[1] != (slotB.params.enable ? 1.0f : 0.0f);
 }
 
 inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
-    std::uint32_t mixFlags, bool movePan, float out[2])
+    bool glides, bool movePan, float out[2])
 {
     const CorvaneSlot* slots[2] = {&slotA, &slotB};
     const float* outs[2] = {a, b};
     const bool enabled[2] = {(flags & 1u) != 0, (flags & 2u) != 0};
-    const bool mixEnabled[2] = {(mixFlags & 1u) != 0, (mixFlags & 2u) != 0};
     float gain[2][2];
     float wetPart[2][2];
     for (int s = 0; s < 2; ++s)
@@ -409,15 +437,31 @@ inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const
             wetPart[s][c] = outs[s][c] - dryGain * in[c];
     }
 
+    if (glides)
+    {
+        // Each engine's share weighs the mixes of the four on/off states, so either engine
+        // glides on its own whatever the other does: the wet gain goes from 1 to 1/sqrt(2)
+        // and the dry gain to the mean dry level as both come on.
+        const float sA = fv1::RampShape(mixShare[0]), sB = fv1::RampShape(mixShare[1]);
+        const float both = sA * sB, onlyA = sA - both, onlyB = sB - both;
+        const float none = 1.0f - sA - sB + both;
+        const float wetGain = 1.0f - both * (1.0f - 0.70710677f);
+        const float dryGain = both * (slotA.dryHeard + slotB.dryHeard) * 0.5f + onlyA * slotA.dryHeard
+            + onlyB * slotB.dryHeard + none;
+        for (int c = 0; c < 2; ++c)
+            out[c] = (gain[0][c] * wetPart[0][c] + gain[1][c] * wetPart[1][c]) * wetGain + dryGain * in[c];
+        return;
+    }
+
     for (int c = 0; c < 2; ++c)
     {
         const float wA = gain[0][c] * wetPart[0][c];
         const float wB = gain[1][c] * wetPart[1][c];
-        if (mixEnabled[0] && mixEnabled[1])
+        if (enabled[0] && enabled[1])
             out[c] = (wA + wB) * 0.70710677f + (slotA.dryHeard + slotB.dryHeard) * 0.5f * in[c];
-        else if (mixEnabled[0])
+        else if (enabled[0])
             out[c] = wA + slotA.dryHeard * in[c] + wB;
-        else if (mixEnabled[1])
+        else if (enabled[1])
             out[c] = wB + slotB.dryHeard * in[c] + wA;
         else
             out[c] = in[c] + wA + wB;
@@ -489,18 +533,17 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         }
         slotB.Process(a[0], a[1], mixed[0], mixed[1]);
 
-        // Turning engine B on or off steps the gain of its own dry path: glide it from the old
-        // gain to the new one on the output.
-        TakeMixFlags(flags);
-        if (mixFade > 0.0f)
+        // Turning engine B on or off steps the gain of its own dry path (its dry level when on,
+        // 1 when off): the output hears it glide with B's share of the mix.
+        const bool bOn = (flags & 2u) != 0;
+        if (mixShare[1] != (bOn ? 1.0f : 0.0f))
         {
-            const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
-            const float gBWas = (mixFlagsPrev & 2u) != 0 ? slotB.dryHeard : 1.0f;
-            const float w = fv1::RampShape(mixFade);
+            const float gB = bOn ? slotB.dryHeard : 1.0f;
+            const float gMix = 1.0f + (slotB.dryHeard - 1.0f) * fv1::RampShape(mixShare[1]);
             for (int c = 0; c < 2; ++c)
-                mixed[c] += (gBWas - gB) * a[c] * w;
-            mixFade = std::max(0.0f, mixFade - rampStep);
+                mixed[c] += (gMix - gB) * a[c];
         }
+        StepMixShares(flags);
     }
     else
     {
@@ -516,19 +559,10 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         else
             slotB.Process(in[0], in[1], b[0], b[1]);
 
-        // Turning an engine on or off changes the mix gains: glide from the old gains to the
-        // new ones (each slot's own output already hands over smoothly).
-        TakeMixFlags(flags);
-        ParallelMix(a, b, in, flags, flags, routingNow == 0, mixed);
-        if (mixFade > 0.0f)
-        {
-            float before[2];
-            ParallelMix(a, b, in, flags, mixFlagsPrev, false, before);
-            const float w = fv1::RampShape(mixFade);
-            for (int c = 0; c < 2; ++c)
-                mixed[c] += (before[c] - mixed[c]) * w;
-            mixFade = std::max(0.0f, mixFade - rampStep);
-        }
+        // Turning an engine on or off changes the mix gains: they glide with the engines'
+        // shares (each slot's own output already hands over smoothly).
+        ParallelMix(a, b, in, flags, MixGlides(), routingNow == 0, mixed);
+        StepMixShares(flags);
 
         if (toSeries > 0.0f)
             for (int c = 0; c < 2; ++c)

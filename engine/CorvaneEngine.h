@@ -55,7 +55,7 @@ public:
     // Ends the dry-path glide at once (an octave stage gliding out stops once the reverb
     // no longer hears it either).
     void EndGlide();
-    // The reverb hears the octave stage as its setting says, at once (before the first sample).
+    // The reverb hears the octave stage as its settings say, at once (before the first sample).
     void SettleOctave();
 
     // The predelay the selected algorithm is heading for, in samples.
@@ -110,6 +110,17 @@ public:
     // it glides over the same 5 ms as the dry path when the stage is switched on or off, so
     // the reverb's delay lines never take a cut. Part of the sound, not a ramp on the output.
     float octaveHeard = 0.0f;
+    // The octave stage's levels as the reverb hears them: a new level or dry glides over the
+    // same 5 ms as the dry path, from where it is heard (a step would come back in the echoes).
+    struct StageLevels
+    {
+        float level;
+        float dry;
+    };
+    StageLevels stageFrom {0.0f, 0.0f};
+    // The weight of stageFrom, 1 -> 0.
+    float stageFade = 0.0f;
+    StageLevels StageLevelsHeard() const;
 
 private:
     template <typename Algo>
@@ -150,6 +161,8 @@ public:
     // Ends every ramp at once: the output is then the settled one, as if each
     // change had been taken in one sample.
     void FinishRamps();
+    // Whether an engine's share of the mix is still gliding.
+    bool MixGlides() const;
 
     float sampleRate = 48000.0f;
     std::int32_t routing = 0;
@@ -166,9 +179,10 @@ public:
     float routingFade = 0.0f;
     bool bypassNow = false;
     float bypassFade = 0.0f;
-    std::uint32_t mixFlagsNow = 3; // bit 0: engine A on, bit 1: engine B on
-    std::uint32_t mixFlagsPrev = 3;
-    float mixFade = 0.0f;
+    // Each engine's share of the mix (1 on, 0 off, engine A first): switched, an engine's share
+    // glides over 5 ms on its own, turning back or moving on from where it stands whatever
+    // the other engine does.
+    float mixShare[2] = {1.0f, 1.0f};
     float levelNow = 1.0f;
     float levelTarget = 1.0f;
     float levelDelta = 0.0f;
@@ -182,12 +196,12 @@ public:
     bool aOnForB = true; // engine A's enable as engine B last heard it
 
 private:
-    // The engines' on/off flags as the mix takes them, gliding from the gains just left.
-    void TakeMixFlags(std::uint32_t flags);
-    // flags: which slots are on (how their outputs split into dry and wet);
-    // mixFlags: which mix gains to apply.
-    void ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
-        std::uint32_t mixFlags, bool movePan, float out[2]);
+    // Moves each engine's share one sample towards its flag in `flags` (bit 0: A on, bit 1: B on).
+    void StepMixShares(std::uint32_t flags);
+    // flags: which slots are on (how their outputs split into dry and wet); glides: the mix
+    // gains follow the shares rather than the flags.
+    void ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, bool glides,
+        bool movePan, float out[2]);
 };
 
 } // namespace corvane

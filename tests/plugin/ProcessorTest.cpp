@@ -665,7 +665,7 @@ public:
             if (b == actionBlock + scale)
             {
                 const auto& e = p->engine;
-                outcome.rampsOver = e.routingFade == 0.0f && e.mixFade == 0.0f && e.levelSamplesLeft == 0
+                outcome.rampsOver = e.routingFade == 0.0f && !e.MixGlides() && e.levelSamplesLeft == 0
                     && e.slotA.glideFade == 0.0f && e.slotB.glideFade == 0.0f;
             }
             for (int i = 0; i < kChangeBlock; ++i)
