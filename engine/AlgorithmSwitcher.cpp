@@ -79,7 +79,7 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     oldFade = 0.0f;
     oldLevel = 0.0f;
     settledOut[0] = settledOut[1] = 0.0f;
-    started = false;
+    audioPassed = false;
     spillGain = 0.0f;
     spillTailMul = std::pow(0.001f, 1.0f / (tailMs * 0.001f * rate));
     fastMul = std::pow(0.001f, 1.0f / (0.06f * rate));
@@ -110,7 +110,7 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     tailMul = 0.0f;
     bypassFadeStep = 0.0f;
     listen = 1.0f;
-    glideSwitches = false;
+    firstSwitchTaken = false;
     inputWhole = true;
     rampStep = fv1::RampStep(rate);
 
@@ -146,7 +146,7 @@ void PresetManager::SetDryLevel(float x)
     // Once audio has run, a new level reaches the algorithms at once: the wet path is their
     // output less `dry` times the input, so their own dry glide would pass into it (through
     // the wet trim and filters) as a lag the slot's dry-path glide could not match.
-    if (started && x != dry)
+    if (audioPassed && x != dry)
         ForEachAlgorithm([x](auto& a) { a.JumpDryLevel(x); });
     else
         ForEachAlgorithm([x](auto& a) { a.SetDryLevel(x); });
@@ -185,7 +185,7 @@ void PresetManager::SetActive(bool on)
         return;
     active = on;
     // Before the first sample nothing was heard: the input is simply in or out.
-    if (!started)
+    if (!audioPassed)
         listen = on ? 1.0f : 0.0f;
     inputWhole = false;
 
@@ -211,7 +211,7 @@ void PresetManager::SetActive(bool on)
     }
 
     captureValid = false;
-    if (!started)
+    if (!audioPassed)
     {
         // Nothing has sounded: there is nothing to ring out.
         bypassTailGain = 0.0f;
@@ -261,7 +261,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     // Before any audio has passed nothing sounds: without spillover the chosen algorithm takes
     // over at once and whole. A crossfade would play the first notes into the algorithm it
     // then resets, and leave them no reverb. (With spillover the switch below is at once too.)
-    if (!started && spillMode != 2 && active && current != target)
+    if (!audioPassed && spillMode != 2 && active && current != target)
     {
         const std::int32_t old = current;
         current = target;
@@ -288,7 +288,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         const std::int32_t old = current;
         EndOldFade();
         current = target;
-        if (old != current && !started)
+        if (old != current && !audioPassed)
         {
             Restore(old); // nothing has sounded yet: no fade
         }
@@ -312,7 +312,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             }
         }
         switchGain = 0.0f;
-        if (glideSwitches)
+        if (firstSwitchTaken)
             listen = 0.0f;
         inputWhole = false;
     }
@@ -358,7 +358,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             const std::int32_t old = current;
             current = target;
             Restore(old);
-            if (glideSwitches)
+            if (firstSwitchTaken)
                 listen = 0.0f;
         }
     }
@@ -433,10 +433,10 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         outR += spillGain * spillRamp * spillOutR;
     }
 
-    if (!glideSwitches)
+    if (!firstSwitchTaken)
     {
-        started = true;
-        glideSwitches = current == target;
+        audioPassed = true;
+        firstSwitchTaken = current == target;
     }
 
     // The outgoing algorithm of a spillover switch, on its own copy of the wet filters.

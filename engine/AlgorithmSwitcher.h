@@ -113,9 +113,9 @@ public:
     // when a new algorithm starts, so the delay lines never hold a cut that their echoes would
     // repeat. 5 ms, not the wet's fade-in: a note played during a long fade-in keeps its reverb.
     float listen = 1.0f;
-    // Set once the algorithm that Init's first switch selects is running: from then on a new
-    // algorithm's input glides in (the first one hears it whole, nothing sounded before it).
-    bool glideSwitches = false;
+    // A latch, set once after Init, when the algorithm chosen by then is running: from then on
+    // a new algorithm's input glides in (the first one hears it whole, nothing sounded before).
+    bool firstSwitchTaken = false;
     // Nothing fades or glides what the algorithm hears (the common case, checked first).
     bool inputWhole = true;
     float rampStep = 1.0f / 240.0f;
@@ -127,8 +127,10 @@ public:
     fv1::OnePole oldLowCut[2];
     fv1::OnePole oldHighCut[2];
     float settledOut[2] = {}; // this sample's output without it
-    // Audio has passed this engine since Init (through its reverb, or past it while disabled).
-    bool started = false;
+    // A latch, set once after Init, when audio has passed this engine: through its reverb (set
+    // here), or past it while it is disabled and nothing rings (set by the slot, which then
+    // runs no part of this manager).
+    bool audioPassed = false;
 
 private:
     void Restore(std::int32_t p);

@@ -195,9 +195,9 @@ void CorvaneSlot::StageRuns(bool runs)
     // while its engine is off) starts as it did the first time, but with the input it listened
     // to while it stood: what it held when it stopped would ring on for tens of milliseconds
     // as a burst of old audio.
-    if (runs && !octaveRan)
+    if (runs && !octaveRuns)
         octaveProcessor.Restart();
-    octaveRan = runs;
+    octaveRuns = runs;
 }
 
 inline void CorvaneSlot::RunOn(float xL, float xR, float& outL, float& outR)
@@ -225,7 +225,7 @@ inline void CorvaneSlot::RunOff(float inL, float inR, float xL, float xR, float&
     {
         // Audio has passed, though the reverb did not run: enabled later, it hears its input
         // glide in as any engine switched on does.
-        presetManager.started = true;
+        presetManager.audioPassed = true;
     }
     lastWetMono = 0.5f * ((outL - dry * inL) + (outR - dry * inR));
 }
@@ -274,7 +274,7 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
     // hears its input; otherwise it listens. The reverb hears its output as octaveHeard says.
     StageRuns(oct.enabled && (params.enable || fade > 0.0f || presetManager.listen > 0.0f));
     float xL = inL, xR = inR;
-    if (octaveRan)
+    if (octaveRuns)
     {
         float sL, sR;
         oct.Process(inL, inR, lastWetMono, sL, sR);
@@ -311,7 +311,7 @@ void CorvaneSlot::Process(float inL, float inR, float& outL, float& outR)
         // The dry path as heard: an enabled engine's in place of dry times what its reverb
         // hears; a disabled engine's dry gain is the mix's, so only its shape glides here.
         float hL = heard.input * inL, hR = heard.input * inR;
-        if (octaveRan)
+        if (octaveRuns)
         {
             float oL, oR;
             oct.OutputAt(heard.octLevel, heard.octDry, oL, oR);
@@ -371,7 +371,7 @@ void CorvaneEngine::Init(float rate)
     SetSpillover(spillover, 80.0f, 800.0f);
     rampStep = RampStep(rate);
     FinishRamps();
-    started = false;
+    firstSampleTaken = false;
 }
 
 void CorvaneEngine::FinishRamps()
@@ -470,7 +470,7 @@ inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const
 
 void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 {
-    if (!started)
+    if (!firstSampleTaken)
     {
         slotA.SettleOctave();
         slotB.SettleOctave();
@@ -478,7 +478,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         slotA.EndGlide();
         aOnForB = slotA.params.enable;
         seriesDryFade = 0.0f;
-        started = true;
+        firstSampleTaken = true;
     }
 
     // A reversal halfway through a ramp turns back from where it is.

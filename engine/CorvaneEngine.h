@@ -96,7 +96,8 @@ public:
     // This sample's dry level as heard (the engine's mix uses it).
     float dryHeard = 1.0f;
     float rampStep = 1.0f / 240.0f;
-    bool octaveRan = false; // the octave stage ran for the last sample
+    // Whether the octave stage runs from the next sample on (StageRuns keeps it).
+    bool octaveRuns = false;
     // Which way Process goes: a short path while the engine is steadily on (nothing gliding)
     // or steadily off (nothing gliding, its reverb no longer hearing the input).
     enum class Path : std::uint8_t
@@ -187,7 +188,7 @@ public:
     float levelTarget = 1.0f;
     float levelDelta = 0.0f;
     std::int32_t levelSamplesLeft = 0;
-    bool started = false; // settings written between Init and the first sample apply at once
+    bool firstSampleTaken = false; // settings written between Init and the first sample apply at once
     // In series, engine A switched on or off: the gain of A's dry path that engine B hears
     // glides from seriesDryFrom over 5 ms (1 -> 0). What B's reverb hears is part of the
     // sound, so this is not one of the ramps that FinishRamps ends.

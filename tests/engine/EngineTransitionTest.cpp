@@ -21,7 +21,10 @@ constexpr int kBlock = 128;
 
 using corvane::CorvaneEngine;
 
-float Tone(long n, float rate = kRate) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / rate)); }
+float Tone(long n, float rate = kRate, double hz = 440.0)
+{
+    return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * hz * n / rate));
+}
 
 struct Action
 {
@@ -163,12 +166,14 @@ std::vector<Action> OctaveAgainActions(float rate = kRate)
 // The engine and octave switches, whose glides last 5 ms at any rate: at 192 kHz a cut that
 // lasts a sample is four times shorter than at 48 kHz and stands out of the tone's own steps,
 // and a cut in what a reverb hears stands out of its echoes' smooth second difference.
+// Algorithm switches too: the new algorithm hears its input glide in from where it takes over.
 std::vector<Action> EngineAndOctaveSwitches(float rate)
 {
     const auto has = [](const std::string& name, const char* word) { return name.find(word) != std::string::npos; };
     std::vector<Action> rows;
     for (const Action& action : Actions())
-        if ((has(action.name, "engine") || has(action.name, "octave")) && (has(action.name, " on") || has(action.name, " off")))
+        if (((has(action.name, "engine") || has(action.name, "octave")) && (has(action.name, " on") || has(action.name, " off")))
+            || has(action.name, "algorithm change"))
             rows.push_back(action);
     for (auto& action : OctaveAgainActions(rate))
         rows.push_back(std::move(action));
@@ -185,7 +190,7 @@ std::vector<Action> EngineAndOctaveSwitches(float rate)
 // echoes are held, not the first 256 samples (fades the switcher keeps in samples, such as the
 // spill's 256, read high against a tone whose own second difference is 16 times smaller at
 // 192 kHz), and the twin is not run.
-void CheckTransitions(const std::vector<Action>& all, float rate)
+void CheckTransitions(const std::vector<Action>& all, float rate, double toneHz = 440.0)
 {
     const int scale = static_cast<int>(rate / kRate);
     const bool highRate = scale > 1;
@@ -219,7 +224,7 @@ void CheckTransitions(const std::vector<Action>& all, float rate)
             }
             for (int i = 0; i < kBlock; ++i, ++n)
             {
-                const float x = Tone(n, rate);
+                const float x = Tone(n, rate, toneHz);
                 float l, r, tl = 0.0f, tr = 0.0f;
                 engine->Process(x, x, l, r);
                 if (twin)
@@ -283,6 +288,18 @@ TEST(EngineTransitions, NoStepAtAChangeAndTheSameSettledOutput)
 TEST(EngineTransitions, NoStepAtAnEngineOrOctaveSwitchAt192kHz)
 {
     CheckTransitions(EngineAndOctaveSwitches(192000.0f), 192000.0f);
+}
+
+// On a low tone (110 Hz), whose own second difference is 16 times smaller, a ramp that ends in
+// a corner, or a reverb whose input cuts in at once, stands out.
+TEST(EngineTransitions, NoCornerOrCutOnALowTone)
+{
+    std::vector<Action> rows;
+    for (const Action& action : Actions())
+        if (action.name == "master bypass on" || action.name == "master bypass off" || action.name == "engine on in parallel"
+            || action.name == "engine A on in series")
+            rows.push_back(action);
+    CheckTransitions(rows, kRate, 110.0);
 }
 
 // Bypass is the input exactly once its fade is over, and the slots stand still.

@@ -52,13 +52,15 @@ struct Noise
     }
 };
 
-std::unique_ptr<CorvaneEngine> MakeEngine(bool spillover)
+// Engine A alone, on `algo`, all wet; the settings are taken before the first sample, as a
+// prepare takes them.
+std::unique_ptr<CorvaneEngine> MakeEngine(bool spillover, int algo = kCathedral)
 {
     auto e = std::make_unique<CorvaneEngine>();
     e->Init(kRate);
     e->SetSpillover(spillover, 80.0f, 800.0f);
     SlotParams a;
-    a.algo = kCathedral;
+    a.algo = algo;
     a.wet = 1.0f;
     a.dry = 0.0f;
     a.tail = spillover ? 0.5f : 0.0f;
@@ -69,9 +71,34 @@ std::unique_ptr<CorvaneEngine> MakeEngine(bool spillover)
     return e;
 }
 
-// The energy, 0.9 to 1.4 s after it, of what a 20 ms burst (1 kHz at 0.5) played `burstAt`
-// samples after a change adds to the output: the output less that of a twin without the
-// burst. Both hear a quiet noise throughout, so the input gate stays open for either.
+// The energy, 0.9 to 1.4 s after it, of what a 20 ms burst (1 kHz at 0.5) played at sample
+// `burstStart` adds to the output of `with`: its output less that of `without`, a twin that
+// hears the same `input` without the burst and takes the same `changes` before each sample.
+double BurstTailEnergy(CorvaneEngine& with, CorvaneEngine& without, int burstStart, const std::function<float(int)>& input,
+    const std::function<void(int, CorvaneEngine&)>& changes)
+{
+    const int burstLength = Samples(0.02);
+    const int from = burstStart + Samples(0.9), to = burstStart + Samples(1.4);
+    double energy = 0.0;
+    for (int n = 0; n < to; ++n)
+    {
+        changes(n, with);
+        changes(n, without);
+        const float x = input(n);
+        const int k = n - burstStart;
+        const float burst = k >= 0 && k < burstLength ? 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1000.0 * k / kRate)) : 0.0f;
+        float l, r, tl, tr;
+        with.Process(x + burst, x + burst, l, r);
+        without.Process(x, x, tl, tr);
+        if (n >= from)
+            energy += (l - tl) * (l - tl) + (r - tr) * (r - tr);
+    }
+    return energy;
+}
+
+// The same for a burst played `burstAt` samples after a change, made after 1 s of noise and
+// `before` 0.5 s before it. Both hear a quiet noise throughout, so the input gate stays open
+// for either.
 double BurstTailEnergy(bool spillover, const std::function<void(CorvaneEngine&)>& before,
     const std::function<void(CorvaneEngine&)>& change, int burstAt)
 {
@@ -80,32 +107,14 @@ double BurstTailEnergy(bool spillover, const std::function<void(CorvaneEngine&)>
     Noise noise;
     const int ran = Samples(1.0);
     const int changeAt = ran + Samples(0.5);
-    const int burstStart = changeAt + burstAt;
-    const int burstLength = Samples(0.02);
-    const int from = burstStart + Samples(0.9), to = burstStart + Samples(1.4);
-    double energy = 0.0;
-    for (int n = 0; n < to; ++n)
-    {
-        if (n == ran)
-        {
-            before(*with);
-            before(*without);
-        }
-        if (n == changeAt)
-        {
-            change(*with);
-            change(*without);
-        }
-        const float x = (n < ran ? 0.2f : 0.001f) * noise();
-        const int k = n - burstStart;
-        const float burst = k >= 0 && k < burstLength ? 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1000.0 * k / kRate)) : 0.0f;
-        float l, r, tl, tr;
-        with->Process(x + burst, x + burst, l, r);
-        without->Process(x, x, tl, tr);
-        if (n >= from)
-            energy += (l - tl) * (l - tl) + (r - tr) * (r - tr);
-    }
-    return energy;
+    return BurstTailEnergy(*with, *without, changeAt + burstAt,
+        [&](int n) { return (n < ran ? 0.2f : 0.001f) * noise(); },
+        [&](int n, CorvaneEngine& e) {
+            if (n == ran)
+                before(e);
+            if (n == changeAt)
+                change(e);
+        });
 }
 
 // What a new algorithm, or an engine switched on, hears glides in over 5 ms, not over its wet's
@@ -140,6 +149,100 @@ TEST(HeardInput, ANoteSoonAfterASwitchOrAnEnableKeepsItsReverb)
         const double dB = 10.0 * std::log10(soon / later);
         EXPECT_NEAR(dB, 0.0, 3.0) << row.name;
         std::cout << row.name << " " << dB << "\n";
+    }
+}
+
+// The first note after a prepare (every start of the audio device), on an algorithm other than
+// the one the engine starts from, rings within a few dB of the same note 3 s later, with
+// spillover and without: the algorithm chosen by then takes over at once.
+TEST(HeardInput, TheFirstNoteAfterAPrepareKeepsItsReverb)
+{
+    for (const bool spillover : {true, false})
+        for (const double soon : {0.0, 0.02})
+        {
+            double energy[2] = {};
+            for (int k = 0; k < 2; ++k)
+            {
+                auto with = MakeEngine(spillover, kHall);
+                auto without = MakeEngine(spillover, kHall);
+                Noise noise;
+                energy[k] = BurstTailEnergy(*with, *without, Samples(k == 0 ? soon : 3.0),
+                    [&](int) { return 0.001f * noise(); }, [](int, CorvaneEngine&) {});
+            }
+            ASSERT_GT(energy[1], 0.0);
+            const double dB = 10.0 * std::log10(energy[0] / energy[1]);
+            EXPECT_NEAR(dB, 0.0, 3.0) << (spillover ? "with" : "without") << " spillover, burst " << soon << " s after";
+            std::cout << (spillover ? "with" : "without") << " spillover, burst " << soon << " s after a prepare " << dB << "\n";
+        }
+}
+
+// What an algorithm hears of its input rises from nothing over 5 ms (240 samples) once it takes
+// over: a new algorithm after a crossfade or a spillover switch, and an engine switched on after
+// its tail ended or after it was off since the start while audio passed it. A cut would come
+// back in its echoes.
+TEST(HeardInput, WhatATakingOverAlgorithmHearsRisesOver5ms)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(SlotParams&)> setup;
+        std::function<void(SlotParams&)> before; // 0.5 s before the change
+        std::function<void(SlotParams&)> change;
+        bool spillover;
+    };
+    const auto nothing = [](SlotParams&) {};
+    const auto off = [](SlotParams& p) { p.enable = false; };
+    const auto on = [](SlotParams& p) { p.enable = true; };
+    const auto toHall = [](SlotParams& p) { p.algo = kHall; };
+    const Row rows[] = {
+        {"crossfade", nothing, nothing, toHall, false},
+        {"spillover switch", nothing, nothing, toHall, true},
+        {"enable after the tail ended", nothing, off, on, false},
+        {"enable after off since the start", off, nothing, on, true},
+    };
+    for (const auto& row : rows)
+    {
+        auto slot = MakeSlot([&](SlotParams& p) {
+            p.algo = kCathedral;
+            p.tail = 0.0f;
+            row.setup(p);
+        });
+        slot->SetSpillover(row.spillover, 80.0f, 800.0f);
+        Noise noise;
+        float l, r;
+        const auto& pm = slot->presetManager;
+        for (int n = 0; n < Samples(1.0); ++n)
+        {
+            if (n == Samples(0.5))
+                Set(*slot, row.before);
+            slot->Process(0.3f * noise(), 0.3f * noise(), l, r);
+        }
+        Set(*slot, row.change);
+        // The algorithm takes over at the change, or when the crossfade's fade-out ends.
+        const std::int32_t hall = corvane::kUiAlgoToPreset[kHall];
+        const bool switches = pm.target == hall;
+        int waited = 0;
+        while (switches && pm.current != hall && waited < Samples(0.2))
+        {
+            slot->Process(0.3f * noise(), 0.3f * noise(), l, r);
+            ++waited;
+        }
+        ASSERT_LT(waited, Samples(0.2)) << row.name;
+        // From nothing (a switch at the top of a sample already takes its first step there).
+        float was = pm.listen;
+        ASSERT_LE(was, 1.0f / 240.0f + 1e-6f) << row.name;
+        int rising = was > 0.0f ? 1 : 0;
+        while (pm.listen < 1.0f && rising < 1000)
+        {
+            slot->Process(0.3f * noise(), 0.3f * noise(), l, r);
+            ++rising;
+            if (pm.listen < 1.0f)
+            {
+                ASSERT_NEAR(pm.listen - was, 1.0f / 240.0f, 1e-5f) << row.name << ", " << rising << " samples after it took over";
+            }
+            was = pm.listen;
+        }
+        EXPECT_NEAR(rising, 240, 1) << row.name;
     }
 }
 

@@ -542,13 +542,19 @@ struct ChangeRow
     std::string name;
     std::function<void(CorvaneAudioProcessor&)> setup;
     std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> act;
-    // An earlier change, taken `beforeSamples` before `act` (none when not set); a block it
-    // falls inside is processed in two parts, as a host with shorter blocks would.
-    std::function<void(CorvaneAudioProcessor&)> before = {};
-    long beforeSamples = 0;
+    // Earlier changes, each taken `samples` before `act`; a block one falls inside is
+    // processed in parts, as a host with shorter blocks would.
+    struct Earlier
+    {
+        long samples;
+        std::function<void(CorvaneAudioProcessor&)> change;
+    };
+    std::vector<Earlier> earlier = {};
     // Into an algorithm whose modulation takes seconds: its own steady second difference
     // swings over the cycle, so the steady sound after the change is taken over 1 to 7 s.
     bool slowModulation = false;
+    // Above 48 kHz the echoes are held too (a change of what a reverb hears).
+    bool echoesAtHighRate = false;
 };
 
 struct ChangeOutcome
@@ -585,7 +591,7 @@ constexpr long kSlowSteadyAgainEnd = 336000;
 // row (a prepare starts the engine from scratch), with every parameter at its default:
 // making them anew for each row would spend most of the time mapping their memory (a prepare
 // leaves nothing of the row before). At a higher rate, with every length scaled, only the step
-// is measured and the twin is not run: fades the engine keeps in samples (the spill's 256) read
+// is measured (and the echoes, for a row that asks) and the twin is not run: fades the engine keeps in samples (the spill's 256) read
 // high against a tone whose own second difference is 16 times smaller at 192 kHz.
 class ChangeRenderer
 {
@@ -602,8 +608,9 @@ public:
         const long changeStart = static_cast<long>(actionBlock) * kChangeBlock;
         const long settled = changeStart + 512 * scale;
         const long steadyAgainEnd = (row.slowModulation ? kSlowSteadyAgainEnd : kSteadyAgainEnd) * scale;
-        const int totalBlocks = stepOnly() ? actionBlock + kChangeBlocks + 24 * scale
-                                           : actionBlock + static_cast<int>(steadyAgainEnd / kChangeBlock) + 1;
+        const bool echoes = !stepOnly() || row.echoesAtHighRate;
+        const int totalBlocks = echoes ? actionBlock + static_cast<int>(steadyAgainEnd / kChangeBlock) + 1
+                                       : actionBlock + kChangeBlocks + 24 * scale;
         // At block 226 the tone is at a third of its period: a step in any gain shows.
         const double sampleRate = rate;
         const auto tone = [sampleRate](long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / sampleRate)); };
@@ -630,18 +637,30 @@ public:
             twinOut.makeCopyOf(out);
             juce::MidiBuffer midi, twinMidi;
             const int routingBefore = p->engine.routing;
-            const long beforeAt = changeStart - row.beforeSamples * scale - static_cast<long>(b) * kChangeBlock;
-            const bool beforeHere = row.before && beforeAt >= 0 && beforeAt < kChangeBlock;
+            // The earlier changes falling inside this block, by their offset in it.
+            std::vector<std::pair<int, const ChangeRow::Earlier*>> splits;
+            for (const auto& earlier : row.earlier)
+            {
+                const long at = changeStart - earlier.samples * scale - static_cast<long>(b) * kChangeBlock;
+                if (at >= 0 && at < kChangeBlock)
+                    splits.emplace_back(static_cast<int>(at), &earlier);
+            }
+            std::stable_sort(splits.begin(), splits.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            const bool beforeHere = !splits.empty();
             if (beforeHere)
             {
-                const int split = static_cast<int>(beforeAt);
                 for (auto [q, buffer] : {std::pair {p.get(), &out}, std::pair {twin.get(), &twinOut}})
                 {
                     juce::MidiBuffer noMidi;
-                    juce::AudioBuffer<float> part(buffer->getArrayOfWritePointers(), 2, 0, split);
-                    juce::AudioBuffer<float> rest(buffer->getArrayOfWritePointers(), 2, split, kChangeBlock - split);
-                    q->processBlock(part, noMidi);
-                    row.before(*q);
+                    int from = 0;
+                    for (const auto& [at, earlier] : splits)
+                    {
+                        juce::AudioBuffer<float> part(buffer->getArrayOfWritePointers(), 2, from, at - from);
+                        q->processBlock(part, noMidi);
+                        earlier->change(*q);
+                        from = at;
+                    }
+                    juce::AudioBuffer<float> rest(buffer->getArrayOfWritePointers(), 2, from, kChangeBlock - from);
                     q->processBlock(rest, noMidi);
                 }
             }
@@ -705,7 +724,7 @@ public:
         {
             outcome.ratio[ch] = atChange[ch] / steady[ch];
             outcome.bendRatio[ch] = stepOnly() ? 0.0f : bendAtChange[ch] / steadyBend[ch];
-            outcome.echoBendRatio[ch] = stepOnly() ? 0.0f : bendInEchoes[ch] / steadyBendAgain[ch];
+            outcome.echoBendRatio[ch] = echoes ? bendInEchoes[ch] / steadyBendAgain[ch] : 0.0f;
         }
         return outcome;
     }
@@ -912,8 +931,7 @@ std::vector<ChangeRow> engineOnAgainRows()
                                 }
                             },
                             [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, enable, 1.0f); }};
-                        row.before = [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); };
-                        row.beforeSamples = gap;
+                        row.earlier = {{gap, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }}};
                         rows.push_back(std::move(row));
                     }
     return rows;
@@ -928,6 +946,185 @@ TEST(ProcessorRender, EngineSwitchedOnAgainMakesNoStepAndSettlesExactly)
 TEST(ProcessorRender, EngineSwitchedOnAgainMakesNoStepAt192kHz)
 {
     checkChangeTable(engineOnAgainRows(), 192000.0);
+}
+
+// Both engines loud in the wet and quiet in the dry, so that a cut in either path shows, in
+// the routing and spillover mode given, with `more` set after.
+std::function<void(CorvaneAudioProcessor&)> loudSetup(int routing, int spill, std::vector<std::pair<juce::String, float>> more = {})
+{
+    return [=](CorvaneAudioProcessor& p) {
+        setParam(p, "routing", static_cast<float>(routing));
+        setParam(p, "spillover", static_cast<float>(spill));
+        for (const char* engine : {"a_", "b_"})
+        {
+            setParam(p, juce::String(engine) + "wet", 1.0f);
+            setParam(p, juce::String(engine) + "dry", 0.5f);
+        }
+        for (const auto& [id, value] : more)
+            setParam(p, id, value);
+    };
+}
+
+std::string placeName(int routing, int spill)
+{
+    return std::string(routing == 1 ? ", series" : ", parallel") + (spill == 1 ? "" : ", no spillover");
+}
+
+std::string gapName(long gap)
+{
+    return gap == 128 ? "one block" : (gap == 4800 ? "0.1 s" : "0.4 s");
+}
+
+constexpr float kHall = 7.0f; // list index; neither engine's default
+
+// An engine switched off while it sounds and on again while its tail or its 5 ms fade still
+// plays, with Hall chosen with the enable or as it went off: at the enable a switch to it is
+// still pending, which takes over what the tail played.
+std::vector<ChangeRow> engineOnWithANewAlgorithmRows(const char* engine)
+{
+    const std::pair<const char*, float> cuts[] = {{"", 0.0f}, {"highcut", 1.0f}, {"lowcut", 1.0f}};
+    const juce::String enable = juce::String(engine) + "enable";
+    const juce::String algo = juce::String(engine) + "algo";
+    std::vector<ChangeRow> rows;
+    for (int routing = 0; routing < 2; ++routing)
+        for (int spill = 0; spill < 2; ++spill)
+            for (const auto& [cut, value] : cuts)
+                for (long gap : {19200L, 4800L, 128L})
+                    for (bool withEnable : {true, false})
+                    {
+                        std::vector<std::pair<juce::String, float>> more;
+                        for (const char* e : {"a_", "b_"})
+                            if (*cut != 0)
+                                more.emplace_back(juce::String(e) + cut, value);
+                        ChangeRow row {(enable + " on again with Hall chosen " + (withEnable ? "with it" : "as it went off")
+                                           + placeName(routing, spill) + ", " + (*cut != 0 ? juce::String(cut) + " 1" : "cuts at rest")
+                                           + ", off " + gapName(gap) + " before")
+                                           .toStdString(),
+                            loudSetup(routing, spill, more), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) {
+                                if (withEnable)
+                                    setParam(p, algo, kHall);
+                                setParam(p, enable, 1.0f);
+                            }};
+                        row.earlier = {{gap, [=](CorvaneAudioProcessor& p) {
+                                            if (!withEnable)
+                                                setParam(p, algo, kHall);
+                                            setParam(p, enable, 0.0f);
+                                        }}};
+                        rows.push_back(std::move(row));
+                    }
+    // The spill loop of an earlier switch (set to 5 s) still plays through the tail when the
+    // engine is switched on again.
+    ChangeRow loop {enable.toStdString() + " on again while the spill loop of a switch 0.8 s before plays, high cut 1",
+        loudSetup(0, 1, {{"spill_tail_ms", 5000.0f}, {"a_highcut", 1.0f}, {"b_highcut", 1.0f}}),
+        [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, enable, 1.0f); }};
+    loop.earlier = {{38400, [=](CorvaneAudioProcessor& p) { setParam(p, algo, kHall); }},
+        {24000, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }}};
+    rows.push_back(std::move(loop));
+    return rows;
+}
+
+TEST(ProcessorRender, EngineASwitchedOnWithANewAlgorithmMakesNoStep)
+{
+    checkChangeTable(engineOnWithANewAlgorithmRows("a_"));
+}
+
+TEST(ProcessorRender, EngineBSwitchedOnWithANewAlgorithmMakesNoStep)
+{
+    checkChangeTable(engineOnWithANewAlgorithmRows("b_"));
+}
+
+TEST(ProcessorRender, EngineASwitchedOnWithANewAlgorithmMakesNoStepAt192kHz)
+{
+    checkChangeTable(engineOnWithANewAlgorithmRows("a_"), 192000.0);
+}
+
+TEST(ProcessorRender, EngineBSwitchedOnWithANewAlgorithmMakesNoStepAt192kHz)
+{
+    checkChangeTable(engineOnWithANewAlgorithmRows("b_"), 192000.0);
+}
+
+// One engine switched on or off, then the other, one block or 0.4 s later: every ordered pair.
+// MIDI sends the two enables as separate messages, so they can fall in consecutive blocks,
+// and the second then comes while the first one's mix glide runs.
+std::vector<ChangeRow> oneEngineAfterTheOtherRows()
+{
+    std::vector<ChangeRow> rows;
+    for (const char* first : {"a_", "b_"})
+        for (bool firstOn : {true, false})
+            for (bool secondOn : {true, false})
+                for (long gap : {128L, 19200L})
+                    for (int routing = 0; routing < 2; ++routing)
+                        for (int spill = 0; spill < 2; ++spill)
+                        {
+                            const juce::String firstId = juce::String(first) + "enable";
+                            const juce::String secondId = juce::String(*first == 'a' ? "b_" : "a_") + "enable";
+                            ChangeRow row {(firstId + (firstOn ? " on" : " off") + ", then " + secondId + (secondOn ? " on " : " off ")
+                                               + gapName(gap) + " later" + placeName(routing, spill))
+                                               .toStdString(),
+                                loudSetup(routing, spill, {{firstId, firstOn ? 0.0f : 1.0f}, {secondId, secondOn ? 0.0f : 1.0f}}),
+                                [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, secondId, secondOn ? 1.0f : 0.0f); }};
+                            row.earlier = {{gap, [=](CorvaneAudioProcessor& p) { setParam(p, firstId, firstOn ? 1.0f : 0.0f); }}};
+                            rows.push_back(std::move(row));
+                        }
+    return rows;
+}
+
+TEST(ProcessorRender, OneEngineSwitchedAfterTheOtherMakesNoStep)
+{
+    checkChangeTable(oneEngineAfterTheOtherRows());
+}
+
+TEST(ProcessorRender, OneEngineSwitchedAfterTheOtherMakesNoStepAt192kHz)
+{
+    checkChangeTable(oneEngineAfterTheOtherRows(), 192000.0);
+}
+
+// An octave stage's level or dry jumping up or down while the stage plays (as a program change
+// or a restored state makes it): what the reverb hears glides, so the echoes repeat no step.
+std::vector<ChangeRow> octaveLevelRows()
+{
+    std::vector<ChangeRow> rows;
+    for (const char* engine : {"a_", "b_"})
+        for (int routing = 0; routing < 2; ++routing)
+            for (const char* level : {"oct_level", "oct_dry"})
+                for (float from : {0.0f, 1.0f})
+                {
+                    const juce::String id = juce::String(engine) + level;
+                    ChangeRow row {(id + (from == 0.0f ? " 0 to 1" : " 1 to 0") + placeName(routing, 1)).toStdString(),
+                        loudSetup(routing, 1, {{juce::String(engine) + "oct_enable", 1.0f}, {id, from}}),
+                        [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, id, 1.0f - from); }};
+                    row.echoesAtHighRate = true;
+                    rows.push_back(std::move(row));
+                }
+    return rows;
+}
+
+TEST(ProcessorRender, OctaveLevelJumpsMakeNoStepOrEcho)
+{
+    checkChangeTable(octaveLevelRows());
+}
+
+TEST(ProcessorRender, OctaveLevelJumpsMakeNoStepOrEchoAt96And192kHz)
+{
+    checkChangeTable(octaveLevelRows(), 96000.0);
+    checkChangeTable(octaveLevelRows(), 192000.0);
+}
+
+// An algorithm switch in either engine, with spillover and without: the new algorithm hears its
+// input glide in from where it takes over, so at 192 kHz its echoes hold no cut either.
+TEST(ProcessorRender, AlgorithmSwitchesMakeNoStepOrEchoAt192kHz)
+{
+    std::vector<ChangeRow> rows;
+    for (const char* engine : {"a_", "b_"})
+        for (int spill = 0; spill < 2; ++spill)
+        {
+            const juce::String algo = juce::String(engine) + "algo";
+            ChangeRow row {(algo + " to Hall" + placeName(0, spill)).toStdString(), loudSetup(0, spill),
+                [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, algo, kHall); }};
+            row.echoesAtHighRate = true;
+            rows.push_back(std::move(row));
+        }
+    checkChangeTable(rows, 192000.0);
 }
 
 // Every program change from every factory preset to every factory preset (the same one
