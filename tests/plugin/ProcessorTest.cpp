@@ -803,6 +803,33 @@ std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> programChange(int
     return [index](CorvaneAudioProcessor&, juce::MidiBuffer& midi) { midi.addEvent(juce::MidiMessage::programChange(1, index), 0); };
 }
 
+// Both engines loud in the wet and quiet in the dry, so that a cut in either path shows, in
+// the routing and spillover mode given, with `more` set after.
+std::function<void(CorvaneAudioProcessor&)> loudSetup(int routing, int spill, std::vector<std::pair<juce::String, float>> more = {})
+{
+    return [=](CorvaneAudioProcessor& p) {
+        setParam(p, "routing", static_cast<float>(routing));
+        setParam(p, "spillover", static_cast<float>(spill));
+        for (const char* engine : {"a_", "b_"})
+        {
+            setParam(p, juce::String(engine) + "wet", 1.0f);
+            setParam(p, juce::String(engine) + "dry", 0.5f);
+        }
+        for (const auto& [id, value] : more)
+            setParam(p, id, value);
+    };
+}
+
+std::string placeName(int routing, int spill)
+{
+    return std::string(routing == 1 ? ", series" : ", parallel") + (spill == 1 ? "" : ", no spillover");
+}
+
+std::string gapName(long gap)
+{
+    return gap == 128 ? "one block" : (gap == 4800 ? "0.1 s" : "0.4 s");
+}
+
 // The largest sample step stays within twice the steady one, the largest second difference
 // within three times, and 512 samples later the output equals, bit for bit, the twin's.
 TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
@@ -837,23 +864,11 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
     for (int routing = 0; routing < 2; ++routing)
         for (int spill = 0; spill < 2; ++spill)
         {
-            const auto loud = [=](std::vector<std::pair<const char*, float>> more) {
-                return [=](CorvaneAudioProcessor& p) {
-                    setParam(p, "routing", static_cast<float>(routing));
-                    setParam(p, "spillover", static_cast<float>(spill));
-                    for (const char* engine : {"a_", "b_"})
-                    {
-                        setParam(p, juce::String(engine) + "wet", 1.0f);
-                        setParam(p, juce::String(engine) + "dry", 0.5f);
-                    }
-                    for (const auto& [id, value] : more)
-                        setParam(p, id, value);
-                };
-            };
+            const auto loud = [=](std::vector<std::pair<juce::String, float>> more) { return loudSetup(routing, spill, more); };
             const auto set = [](const char* id, float value) {
                 return [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, id, value); };
             };
-            const std::string where = std::string(routing == 1 ? ", series" : ", parallel") + (spill == 1 ? "" : ", no spillover");
+            const std::string where = placeName(routing, spill);
             rows.push_back({"a_enable on with its octave on" + where, loud({{"a_oct_enable", 1.0f}, {"a_enable", 0.0f}}), set("a_enable", 1.0f)});
             rows.push_back({"a_enable off with its octave on" + where, loud({{"a_oct_enable", 1.0f}}), set("a_enable", 0.0f)});
             rows.push_back({"b_enable off" + where, loud({}), set("b_enable", 0.0f)});
@@ -915,21 +930,14 @@ std::vector<ChangeRow> engineOnAgainRows()
                     for (long gap : {19200L, 128L})
                     {
                         const juce::String enable = juce::String(engine) + "enable";
-                        ChangeRow row {(enable + " on again" + (routing == 1 ? ", series" : ", parallel")
-                                           + (spill == 1 ? "" : ", no spillover") + ", " + cut.name + ", off "
-                                           + (gap == 128 ? "one block" : "0.4 s") + " before")
+                        std::vector<std::pair<juce::String, float>> cutSettings;
+                        if (cut.id != nullptr)
+                            for (const char* e : {"a_", "b_"})
+                                cutSettings.emplace_back(juce::String(e) + cut.id, cut.value);
+                        ChangeRow row {(enable + " on again" + placeName(routing, spill) + ", " + cut.name + ", off " + gapName(gap)
+                                           + " before")
                                            .toStdString(),
-                            [=](CorvaneAudioProcessor& p) {
-                                setParam(p, "routing", static_cast<float>(routing));
-                                setParam(p, "spillover", static_cast<float>(spill));
-                                for (const char* e : {"a_", "b_"})
-                                {
-                                    setParam(p, juce::String(e) + "wet", 1.0f);
-                                    setParam(p, juce::String(e) + "dry", 0.5f);
-                                    if (cut.id != nullptr)
-                                        setParam(p, juce::String(e) + cut.id, cut.value);
-                                }
-                            },
+                            loudSetup(routing, spill, cutSettings),
                             [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, enable, 1.0f); }};
                         row.earlier = {{gap, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }}};
                         rows.push_back(std::move(row));
@@ -946,33 +954,6 @@ TEST(ProcessorRender, EngineSwitchedOnAgainMakesNoStepAndSettlesExactly)
 TEST(ProcessorRender, EngineSwitchedOnAgainMakesNoStepAt192kHz)
 {
     checkChangeTable(engineOnAgainRows(), 192000.0);
-}
-
-// Both engines loud in the wet and quiet in the dry, so that a cut in either path shows, in
-// the routing and spillover mode given, with `more` set after.
-std::function<void(CorvaneAudioProcessor&)> loudSetup(int routing, int spill, std::vector<std::pair<juce::String, float>> more = {})
-{
-    return [=](CorvaneAudioProcessor& p) {
-        setParam(p, "routing", static_cast<float>(routing));
-        setParam(p, "spillover", static_cast<float>(spill));
-        for (const char* engine : {"a_", "b_"})
-        {
-            setParam(p, juce::String(engine) + "wet", 1.0f);
-            setParam(p, juce::String(engine) + "dry", 0.5f);
-        }
-        for (const auto& [id, value] : more)
-            setParam(p, id, value);
-    };
-}
-
-std::string placeName(int routing, int spill)
-{
-    return std::string(routing == 1 ? ", series" : ", parallel") + (spill == 1 ? "" : ", no spillover");
-}
-
-std::string gapName(long gap)
-{
-    return gap == 128 ? "one block" : (gap == 4800 ? "0.1 s" : "0.4 s");
 }
 
 constexpr float kHall = 7.0f; // list index; neither engine's default
