@@ -1001,6 +1001,20 @@ std::vector<ChangeRow> engineOnWithANewAlgorithmRows(const char* engine)
     loop.earlier = {{38400, [=](CorvaneAudioProcessor& p) { setParam(p, algo, kHall); }},
         {24000, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }}};
     rows.push_back(std::move(loop));
+    // The outgoing algorithm of a spillover switch still fades out (over 256 samples) when the
+    // engine is switched off and on again within it.
+    for (const auto& [cut, value] : cuts)
+    {
+        std::vector<std::pair<juce::String, float>> more;
+        if (*cut != 0)
+            more = {{juce::String("a_") + cut, value}, {juce::String("b_") + cut, value}};
+        ChangeRow fading {enable.toStdString() + " on again 64 samples after it went off, 192 after a switch to Hall, "
+                + (*cut != 0 ? juce::String(cut) + " 1" : juce::String("cuts at rest")).toStdString(),
+            loudSetup(0, 1, more), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, enable, 1.0f); }};
+        fading.earlier = {{192, [=](CorvaneAudioProcessor& p) { setParam(p, algo, kHall); }},
+            {64, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }}};
+        rows.push_back(std::move(fading));
+    }
     return rows;
 }
 
@@ -1077,6 +1091,23 @@ std::vector<ChangeRow> octaveLevelRows()
                     row.echoesAtHighRate = true;
                     rows.push_back(std::move(row));
                 }
+    // The level jumps one block or 0.1 s after another change: the stage switched on, its
+    // engine switched on, or the stage's dry jumping too. On Hall: a spring answers new content
+    // arriving while it builds up or dies away with chirps whose second difference reads up to
+    // four times its steady one in the echoes, glided in over 5 ms or over 80.
+    for (const char* engine : {"a_", "b_"})
+        for (const char* earlier : {"oct_enable", "enable", "oct_dry"})
+            for (long gap : {128L, 4800L})
+            {
+                const juce::String e(engine), id = e + "oct_level", earlierId = e + earlier;
+                const bool dry = juce::String(earlier) == "oct_dry";
+                ChangeRow row {(id + " 0 to 1, " + gapName(gap) + " after " + earlierId + (dry ? " 1 to 0" : " on")).toStdString(),
+                    loudSetup(0, 1, {{e + "algo", kHall}, {e + "oct_enable", 1.0f}, {id, 0.0f}, {earlierId, dry ? 1.0f : 0.0f}}),
+                    [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, id, 1.0f); }};
+                row.earlier = {{gap, [=](CorvaneAudioProcessor& p) { setParam(p, earlierId, dry ? 0.0f : 1.0f); }}};
+                row.echoesAtHighRate = true;
+                rows.push_back(std::move(row));
+            }
     return rows;
 }
 
