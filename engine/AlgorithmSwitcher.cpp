@@ -258,18 +258,10 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
 {
     const std::int32_t loopLength = static_cast<std::int32_t>(sampleRate);
 
-    // Before any audio has passed nothing sounds: without spillover the chosen algorithm takes
-    // over at once and whole. A crossfade would play the first notes into the algorithm it
-    // then resets, and leave them no reverb. (With spillover the switch below is at once too.)
-    if (!audioPassed && spillMode != 2 && active && current != target)
-    {
-        const std::int32_t old = current;
-        current = target;
-        Restore(old);
-    }
-
     // Spillover: switch at once; the old algorithm's last second keeps playing as a loop.
-    if (active && spillMode == 2 && current != target)
+    // Before any audio has passed, a switch without spillover is taken at once too: a crossfade
+    // would play the first notes into the algorithm it then resets, and leave them no reverb.
+    if (active && current != target && (spillMode == 2 || !audioPassed))
     {
         if (captureValid)
         {
@@ -311,7 +303,10 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
                 highCut[ch].state = 0.0f;
             }
         }
-        switchGain = 0.0f;
+        // The new algorithm's wet fades in over the spill fade; without spillover, nothing has
+        // sounded to fade from, and it comes in whole.
+        if (spillMode == 2)
+            switchGain = 0.0f;
         if (firstSwitchTaken)
             listen = 0.0f;
         inputWhole = false;

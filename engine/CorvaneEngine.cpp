@@ -382,6 +382,7 @@ void CorvaneEngine::FinishRamps()
     bypassFade = 0.0f;
     mixShare[0] = slotA.params.enable ? 1.0f : 0.0f;
     mixShare[1] = slotB.params.enable ? 1.0f : 0.0f;
+    mixSettledFlags = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
     levelNow = levelTarget = masterLevel;
     levelSamplesLeft = 0;
     slotA.presetManager.EndOldFade();
@@ -402,70 +403,82 @@ void CorvaneEngine::SetSpillover(bool on, float fadeMs, float tailMs)
 
 inline void CorvaneEngine::StepMixShares(std::uint32_t flags)
 {
+    bool settled = true;
     for (int s = 0; s < 2; ++s)
     {
         const bool on = (flags & (1u << s)) != 0;
         float& share = mixShare[s];
         if (on ? share < 1.0f : share > 0.0f)
             share = on ? std::min(share + rampStep, 1.0f) : std::max(share - rampStep, 0.0f);
+        settled = settled && share == (on ? 1.0f : 0.0f);
     }
+    mixSettledFlags = settled ? flags : kMixGliding;
 }
 
 bool CorvaneEngine::MixGlides() const
 {
-    return mixShare[0] != (slotA.params.enable ? 1.0f : 0.0f) || mixShare[1] != (slotB.params.enable ? 1.0f : 0.0f);
+    return MixGlides((slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u));
 }
 
-inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
-    bool glides, bool movePan, float out[2])
+inline bool CorvaneEngine::MixGlides(std::uint32_t flags) const
+{
+    return flags != mixSettledFlags;
+}
+
+inline void CorvaneEngine::WetParts(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
+    bool movePan, float wA[2], float wB[2])
 {
     const CorvaneSlot* slots[2] = {&slotA, &slotB};
     const float* outs[2] = {a, b};
-    const bool enabled[2] = {(flags & 1u) != 0, (flags & 2u) != 0};
-    float gain[2][2];
-    float wetPart[2][2];
+    float* wets[2] = {wA, wB};
     for (int s = 0; s < 2; ++s)
     {
         if (movePan)
             smoothedPan[s] += (slots[s]->params.pan - smoothedPan[s]) * 0.001f;
         const float pan = smoothedPan[s];
-        gain[s][0] = pan > 0.5f ? 2.0f * (1.0f - pan) : 1.0f;
-        gain[s][1] = pan < 0.5f ? 2.0f * pan : 1.0f;
+        const float gain[2] = {pan > 0.5f ? 2.0f * (1.0f - pan) : 1.0f, pan < 0.5f ? 2.0f * pan : 1.0f};
         // A disabled slot contributes only its bypass tail.
-        const float dryGain = enabled[s] ? slots[s]->dryHeard : 1.0f;
+        const float dryGain = (flags & (1u << s)) != 0 ? slots[s]->dryHeard : 1.0f;
         for (int c = 0; c < 2; ++c)
-            wetPart[s][c] = outs[s][c] - dryGain * in[c];
+            wets[s][c] = gain[c] * (outs[s][c] - dryGain * in[c]);
     }
+}
 
-    if (glides)
-    {
-        // Each engine's share weighs the mixes of the four on/off states, so either engine
-        // glides on its own whatever the other does: the wet gain goes from 1 to 1/sqrt(2)
-        // and the dry gain to the mean dry level as both come on.
-        const float sA = fv1::RampShape(mixShare[0]), sB = fv1::RampShape(mixShare[1]);
-        const float both = sA * sB, onlyA = sA - both, onlyB = sB - both;
-        const float none = 1.0f - sA - sB + both;
-        const float wetGain = 1.0f - both * (1.0f - 0.70710677f);
-        const float dryGain = both * (slotA.dryHeard + slotB.dryHeard) * 0.5f + onlyA * slotA.dryHeard
-            + onlyB * slotB.dryHeard + none;
-        for (int c = 0; c < 2; ++c)
-            out[c] = (gain[0][c] * wetPart[0][c] + gain[1][c] * wetPart[1][c]) * wetGain + dryGain * in[c];
-        return;
-    }
-
+inline void CorvaneEngine::ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags,
+    bool movePan, float out[2])
+{
+    float wA[2], wB[2];
+    WetParts(a, b, in, flags, movePan, wA, wB);
+    const bool enabled[2] = {(flags & 1u) != 0, (flags & 2u) != 0};
     for (int c = 0; c < 2; ++c)
     {
-        const float wA = gain[0][c] * wetPart[0][c];
-        const float wB = gain[1][c] * wetPart[1][c];
         if (enabled[0] && enabled[1])
-            out[c] = (wA + wB) * 0.70710677f + (slotA.dryHeard + slotB.dryHeard) * 0.5f * in[c];
+            out[c] = (wA[c] + wB[c]) * 0.70710677f + (slotA.dryHeard + slotB.dryHeard) * 0.5f * in[c];
         else if (enabled[0])
-            out[c] = wA + slotA.dryHeard * in[c] + wB;
+            out[c] = wA[c] + slotA.dryHeard * in[c] + wB[c];
         else if (enabled[1])
-            out[c] = wB + slotB.dryHeard * in[c] + wA;
+            out[c] = wB[c] + slotB.dryHeard * in[c] + wA[c];
         else
-            out[c] = in[c] + wA + wB;
+            out[c] = in[c] + wA[c] + wB[c];
     }
+}
+
+void CorvaneEngine::GlidingMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, bool movePan,
+    float out[2])
+{
+    float wA[2], wB[2];
+    WetParts(a, b, in, flags, movePan, wA, wB);
+    // Each engine's share weighs the mixes of the four on/off states, so either engine glides
+    // on its own whatever the other does: the wet gain goes from 1 to 1/sqrt(2) and the dry
+    // gain to the mean dry level as both come on.
+    const float sA = fv1::RampShape(mixShare[0]), sB = fv1::RampShape(mixShare[1]);
+    const float both = sA * sB, onlyA = sA - both, onlyB = sB - both;
+    const float none = 1.0f - sA - sB + both;
+    const float wetGain = 1.0f - both * (1.0f - 0.70710677f);
+    const float dryGain = both * (slotA.dryHeard + slotB.dryHeard) * 0.5f + onlyA * slotA.dryHeard
+        + onlyB * slotB.dryHeard + none;
+    for (int c = 0; c < 2; ++c)
+        out[c] = (wA[c] + wB[c]) * wetGain + dryGain * in[c];
 }
 
 void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
@@ -535,15 +548,14 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 
         // Turning engine B on or off steps the gain of its own dry path (its dry level when on,
         // 1 when off): the output hears it glide with B's share of the mix.
-        const bool bOn = (flags & 2u) != 0;
-        if (mixShare[1] != (bOn ? 1.0f : 0.0f))
+        if (MixGlides(flags))
         {
-            const float gB = bOn ? slotB.dryHeard : 1.0f;
+            const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
             const float gMix = 1.0f + (slotB.dryHeard - 1.0f) * fv1::RampShape(mixShare[1]);
             for (int c = 0; c < 2; ++c)
                 mixed[c] += (gMix - gB) * a[c];
+            StepMixShares(flags);
         }
-        StepMixShares(flags);
     }
     else
     {
@@ -561,8 +573,15 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 
         // Turning an engine on or off changes the mix gains: they glide with the engines'
         // shares (each slot's own output already hands over smoothly).
-        ParallelMix(a, b, in, flags, MixGlides(), routingNow == 0, mixed);
-        StepMixShares(flags);
+        if (MixGlides(flags))
+        {
+            GlidingMix(a, b, in, flags, routingNow == 0, mixed);
+            StepMixShares(flags);
+        }
+        else
+        {
+            ParallelMix(a, b, in, flags, routingNow == 0, mixed);
+        }
 
         if (toSeries > 0.0f)
             for (int c = 0; c < 2; ++c)

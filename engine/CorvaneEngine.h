@@ -184,6 +184,10 @@ public:
     // glides over 5 ms on its own, turning back or moving on from where it stands whatever
     // the other engine does.
     float mixShare[2] = {1.0f, 1.0f};
+    // The flags both shares sit at exactly, or kMixGliding while one glides: the steady case
+    // costs one comparison.
+    static constexpr std::uint32_t kMixGliding = 4u;
+    std::uint32_t mixSettledFlags = 3u;
     float levelNow = 1.0f;
     float levelTarget = 1.0f;
     float levelDelta = 0.0f;
@@ -197,12 +201,16 @@ public:
     bool aOnForB = true; // engine A's enable as engine B last heard it
 
 private:
-    // Moves each engine's share one sample towards its flag in `flags` (bit 0: A on, bit 1: B on).
+    // Whether a share differs from its flag in `flags` (bit 0: A on, bit 1: B on), and one
+    // sample's move of each share towards its flag.
+    bool MixGlides(std::uint32_t flags) const;
     void StepMixShares(std::uint32_t flags);
-    // flags: which slots are on (how their outputs split into dry and wet); glides: the mix
-    // gains follow the shares rather than the flags.
-    void ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, bool glides,
-        bool movePan, float out[2]);
+    // flags: which slots are on (how their outputs split into dry and wet). Each slot's wet
+    // part, panned; the mix at the flags' gains; the mix at the shares' gains, while they glide.
+    void WetParts(const float a[2], const float b[2], const float in[2], std::uint32_t flags, bool movePan, float wA[2],
+        float wB[2]);
+    void ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, bool movePan, float out[2]);
+    void GlidingMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, bool movePan, float out[2]);
 };
 
 } // namespace corvane
