@@ -591,8 +591,9 @@ constexpr long kSlowSteadyAgainEnd = 336000;
 // row (a prepare starts the engine from scratch), with every parameter at its default:
 // making them anew for each row would spend most of the time mapping their memory (a prepare
 // leaves nothing of the row before). At a higher rate, with every length scaled, only the step
-// is measured (and the echoes, for a row that asks) and the twin is not run: fades the engine keeps in samples (the spill's 256) read
-// high against a tone whose own second difference is 16 times smaller at 192 kHz.
+// is measured (and the echoes, for a row that asks) and the twin is not run: fades the engine
+// keeps in samples (the spill's 256) read high against a tone whose own second difference is
+// 16 times smaller at 192 kHz.
 class ChangeRenderer
 {
 public:
@@ -912,16 +913,28 @@ TEST(ProcessorRender, ChangesMidToneMakeNoStepAndSettleExactly)
 // An engine switched on again after it ran: with its bypass tail still ringing or its wet
 // faded out without one, with its cut filters at rest or engaged, 0.4 s after it was switched
 // off or one short block (128 samples) after, so that its fades turn back halfway.
+// A setting of both engines' wet cut filters (none when id is null), and it as loudSetup takes it.
+struct Cut
+{
+    const char* name;
+    const char* id;
+    float value;
+
+    std::vector<std::pair<juce::String, float>> inBothEngines() const
+    {
+        if (id == nullptr)
+            return {};
+        return {{juce::String("a_") + id, value}, {juce::String("b_") + id, value}};
+    }
+};
+
+constexpr Cut kCutsAtRest {"cuts at rest", nullptr, 0.0f};
+constexpr Cut kHighCut1 {"high cut 1", "highcut", 1.0f};
+constexpr Cut kLowCut1 {"low cut 1", "lowcut", 1.0f};
+
 std::vector<ChangeRow> engineOnAgainRows()
 {
-    struct Cut
-    {
-        const char* name;
-        const char* id;
-        float value;
-    };
-    const Cut cuts[] = {{"cuts at rest", nullptr, 0.0f}, {"high cut 0.5", "highcut", 0.5f}, {"high cut 1", "highcut", 1.0f},
-        {"low cut 1", "lowcut", 1.0f}};
+    const Cut cuts[] = {kCutsAtRest, {"high cut 0.5", "highcut", 0.5f}, kHighCut1, kLowCut1};
     std::vector<ChangeRow> rows;
     for (const char* engine : {"a_", "b_"})
         for (int routing = 0; routing < 2; ++routing)
@@ -930,14 +943,10 @@ std::vector<ChangeRow> engineOnAgainRows()
                     for (long gap : {19200L, 128L})
                     {
                         const juce::String enable = juce::String(engine) + "enable";
-                        std::vector<std::pair<juce::String, float>> cutSettings;
-                        if (cut.id != nullptr)
-                            for (const char* e : {"a_", "b_"})
-                                cutSettings.emplace_back(juce::String(e) + cut.id, cut.value);
                         ChangeRow row {(enable + " on again" + placeName(routing, spill) + ", " + cut.name + ", off " + gapName(gap)
                                            + " before")
                                            .toStdString(),
-                            loudSetup(routing, spill, cutSettings),
+                            loudSetup(routing, spill, cut.inBothEngines()),
                             [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, enable, 1.0f); }};
                         row.earlier = {{gap, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }}};
                         rows.push_back(std::move(row));
@@ -963,25 +972,20 @@ constexpr float kHall = 7.0f; // list index; neither engine's default
 // still pending, which takes over what the tail played.
 std::vector<ChangeRow> engineOnWithANewAlgorithmRows(const char* engine)
 {
-    const std::pair<const char*, float> cuts[] = {{"", 0.0f}, {"highcut", 1.0f}, {"lowcut", 1.0f}};
+    const Cut cuts[] = {kCutsAtRest, kHighCut1, kLowCut1};
     const juce::String enable = juce::String(engine) + "enable";
     const juce::String algo = juce::String(engine) + "algo";
     std::vector<ChangeRow> rows;
     for (int routing = 0; routing < 2; ++routing)
         for (int spill = 0; spill < 2; ++spill)
-            for (const auto& [cut, value] : cuts)
+            for (const auto& cut : cuts)
                 for (long gap : {19200L, 4800L, 128L})
                     for (bool withEnable : {true, false})
                     {
-                        std::vector<std::pair<juce::String, float>> more;
-                        for (const char* e : {"a_", "b_"})
-                            if (*cut != 0)
-                                more.emplace_back(juce::String(e) + cut, value);
                         ChangeRow row {(enable + " on again with Hall chosen " + (withEnable ? "with it" : "as it went off")
-                                           + placeName(routing, spill) + ", " + (*cut != 0 ? juce::String(cut) + " 1" : "cuts at rest")
-                                           + ", off " + gapName(gap) + " before")
+                                           + placeName(routing, spill) + ", " + cut.name + ", off " + gapName(gap) + " before")
                                            .toStdString(),
-                            loudSetup(routing, spill, more), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) {
+                            loudSetup(routing, spill, cut.inBothEngines()), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) {
                                 if (withEnable)
                                     setParam(p, algo, kHall);
                                 setParam(p, enable, 1.0f);
@@ -1003,14 +1007,10 @@ std::vector<ChangeRow> engineOnWithANewAlgorithmRows(const char* engine)
     rows.push_back(std::move(loop));
     // The outgoing algorithm of a spillover switch still fades out (over 256 samples) when the
     // engine is switched off and on again within it.
-    for (const auto& [cut, value] : cuts)
+    for (const auto& cut : cuts)
     {
-        std::vector<std::pair<juce::String, float>> more;
-        if (*cut != 0)
-            more = {{juce::String("a_") + cut, value}, {juce::String("b_") + cut, value}};
-        ChangeRow fading {enable.toStdString() + " on again 64 samples after it went off, 192 after a switch to Hall, "
-                + (*cut != 0 ? juce::String(cut) + " 1" : juce::String("cuts at rest")).toStdString(),
-            loudSetup(0, 1, more), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, enable, 1.0f); }};
+        ChangeRow fading {enable.toStdString() + " on again 64 samples after it went off, 192 after a switch to Hall, " + cut.name,
+            loudSetup(0, 1, cut.inBothEngines()), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, enable, 1.0f); }};
         fading.earlier = {{192, [=](CorvaneAudioProcessor& p) { setParam(p, algo, kHall); }},
             {64, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }}};
         rows.push_back(std::move(fading));
