@@ -143,13 +143,11 @@ void PresetManager::ApplyPots(float decay, float pot1, float pot2)
 
 void PresetManager::SetDryLevel(float x)
 {
-    // Once audio has run, a new level reaches the algorithms at once: the wet path is their
-    // output less `dry` times the input, so their own dry glide would pass into it (through
-    // the wet trim and filters) as a lag the slot's dry-path glide could not match.
-    if (audioPassed && x != dry)
-        ForEachAlgorithm([x](auto& a) { a.JumpDryLevel(x); });
-    else
-        ForEachAlgorithm([x](auto& a) { a.SetDryLevel(x); });
+    // Every algorithm holds the level at once, the ones waiting in their reset state too: the
+    // wet path is an algorithm's output less `dry` times the input, so its own dry glide would
+    // pass into the wet (through the trim and filters) as a burst of dry signal whenever it
+    // starts to run, after a prepare or a switch. The slot glides the dry path on the output.
+    ForEachAlgorithm([x](auto& a) { a.JumpDryLevel(x); });
     dry = x;
 }
 
@@ -193,8 +191,9 @@ void PresetManager::SetActive(bool on)
     {
         // A still-sounding tail hands over without a jump: everything it played keeps the
         // tail's gain, which from here on each part carries itself (all of it is 0 when
-        // nothing sounds any more, so the wet fades in from silence).
-        const float tail = bypassTailGain;
+        // nothing sounds any more, so the wet fades in from silence). Before the first sample
+        // nothing has sounded to fade from: the engine comes in whole, as if it had been on.
+        const float tail = audioPassed ? bypassTailGain : 1.0f;
         // The wet, gained by switchGain squared before the wet filters: their memory takes
         // the tail's gain too.
         switchGain *= std::sqrt(tail);
@@ -303,9 +302,9 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
                 highCut[ch].state = 0.0f;
             }
         }
-        // The new algorithm's wet fades in over the spill fade; without spillover, nothing has
-        // sounded to fade from, and it comes in whole.
-        if (spillMode == 2)
+        // The new algorithm's wet fades in over the spill fade; before any audio has passed,
+        // nothing has sounded to fade from, and it comes in whole.
+        if (audioPassed)
             switchGain = 0.0f;
         if (firstSwitchTaken)
             listen = 0.0f;

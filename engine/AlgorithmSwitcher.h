@@ -40,8 +40,7 @@ public:
     void SnapshotPristine();
 
     void ApplyPots(float decay, float pot1, float pot2);
-    // Before the first sample the algorithms glide to a new dry level; after it they take it
-    // at once, and the slot glides its dry path on the output.
+    // The algorithms take a new dry level at once; the slot glides its dry path on the output.
     void SetDryLevel(float x);
     void SetWetLevel(float x);
     void SetPredelay(float x);

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,15 +73,26 @@ std::unique_ptr<CorvaneEngine> MakeEngine(bool spillover, int algo = kCathedral)
     return e;
 }
 
-// The energy, 0.9 to 1.4 s after it, of what a 20 ms burst (1 kHz at 0.5) played at sample
-// `burstStart` adds to the output of `with`: its output less that of `without`, a twin that
-// hears the same `input` without the burst and takes the same `changes` before each sample.
-double BurstTailEnergy(CorvaneEngine& with, CorvaneEngine& without, int burstStart, const std::function<float(int)>& input,
-    const std::function<void(int, CorvaneEngine&)>& changes)
+// Where a burst's reverb is measured, in seconds after the burst starts.
+struct Window
+{
+    double from, to;
+};
+constexpr Window kTail {0.9, 1.4};
+
+// The energies, over each window (by default 0.9 to 1.4 s after it), of what a 20 ms burst
+// (1 kHz at 0.5) played at sample `burstStart` adds to the output of `with`: its output less that
+// of `without`, a twin that hears the same `input` without the burst and takes the same `changes`
+// before each sample.
+std::vector<double> BurstEnergies(CorvaneEngine& with, CorvaneEngine& without, int burstStart,
+    const std::function<float(int)>& input, const std::function<void(int, CorvaneEngine&)>& changes,
+    const std::vector<Window>& windows = {kTail})
 {
     const int burstLength = Samples(0.02);
-    const int from = burstStart + Samples(0.9), to = burstStart + Samples(1.4);
-    double energy = 0.0;
+    int to = 0;
+    for (const auto& window : windows)
+        to = std::max(to, burstStart + Samples(window.to));
+    std::vector<double> energies(windows.size(), 0.0);
     for (int n = 0; n < to; ++n)
     {
         changes(n, with);
@@ -90,10 +103,11 @@ double BurstTailEnergy(CorvaneEngine& with, CorvaneEngine& without, int burstSta
         float l, r, tl, tr;
         with.Process(x + burst, x + burst, l, r);
         without.Process(x, x, tl, tr);
-        if (n >= from)
-            energy += (l - tl) * (l - tl) + (r - tr) * (r - tr);
+        for (std::size_t w = 0; w < windows.size(); ++w)
+            if (k >= Samples(windows[w].from) && k < Samples(windows[w].to))
+                energies[w] += (l - tl) * (l - tl) + (r - tr) * (r - tr);
     }
-    return energy;
+    return energies;
 }
 
 // The same for a burst played `burstAt` samples after a change, made after 1 s of noise and
@@ -107,14 +121,14 @@ double BurstTailEnergy(bool spillover, const std::function<void(CorvaneEngine&)>
     Noise noise;
     const int ran = Samples(1.0);
     const int changeAt = ran + Samples(0.5);
-    return BurstTailEnergy(*with, *without, changeAt + burstAt,
+    return BurstEnergies(*with, *without, changeAt + burstAt,
         [&](int n) { return (n < ran ? 0.2f : 0.001f) * noise(); },
         [&](int n, CorvaneEngine& e) {
             if (n == ran)
                 before(e);
             if (n == changeAt)
                 change(e);
-        });
+        })[0];
 }
 
 // What a new algorithm, or an engine switched on, hears glides in over 5 ms, not over its wet's
@@ -152,28 +166,51 @@ TEST(HeardInput, ANoteSoonAfterASwitchOrAnEnableKeepsItsReverb)
     }
 }
 
-// The first note after a prepare (every start of the audio device), on an algorithm other than
-// the one the engine starts from, rings within a few dB of the same note 3 s later, with
-// spillover and without: the algorithm chosen by then takes over at once.
+// The first note after a prepare (every start of the audio device) rings within a few dB of the
+// same note 3 s later, from its first 100 ms to its tail, with spillover and without: on an
+// algorithm other than the one the engine starts from (the algorithm chosen by then takes over
+// at once and whole), and in an engine switched on between the prepare and the first sample.
+// Nothing has sounded before either, so neither has anything to fade in from. Spring answers
+// at once, so a fade-in shows in its first 100 ms; Hall's first 100 ms are quiet, so a dry level
+// still gliding inside the algorithm would show there.
 TEST(HeardInput, TheFirstNoteAfterAPrepareKeepsItsReverb)
 {
-    for (const bool spillover : {true, false})
-        for (const double soon : {0.0, 0.02})
-        {
-            double energy[2] = {};
-            for (int k = 0; k < 2; ++k)
-            {
-                auto with = MakeEngine(spillover, kHall);
-                auto without = MakeEngine(spillover, kHall);
-                Noise noise;
-                energy[k] = BurstTailEnergy(*with, *without, Samples(k == 0 ? soon : 3.0),
-                    [&](int) { return 0.001f * noise(); }, [](int, CorvaneEngine&) {});
-            }
-            ASSERT_GT(energy[1], 0.0);
-            const double dB = 10.0 * std::log10(energy[0] / energy[1]);
-            EXPECT_NEAR(dB, 0.0, 3.0) << (spillover ? "with" : "without") << " spillover, burst " << soon << " s after";
-            std::cout << (spillover ? "with" : "without") << " spillover, burst " << soon << " s after a prepare " << dB << "\n";
-        }
+    constexpr int kSpring = 0;
+    const std::vector<Window> windows = {{0.0, 0.1}, {0.1, 0.3}, kTail};
+    for (const int algo : {kHall, kSpring})
+        for (const bool enabledBeforeTheFirstSample : {false, true})
+            for (const bool spillover : {true, false})
+                for (const double soon : {0.0, 0.02})
+                {
+                    std::vector<double> energies[2];
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        std::unique_ptr<CorvaneEngine> engines[2];
+                        for (auto& e : engines)
+                        {
+                            e = MakeEngine(spillover, algo);
+                            if (enabledBeforeTheFirstSample)
+                            {
+                                Set(e->slotA, [](SlotParams& p) { p.enable = false; });
+                                Set(e->slotA, [](SlotParams& p) { p.enable = true; });
+                            }
+                        }
+                        Noise noise;
+                        energies[k] = BurstEnergies(*engines[0], *engines[1], Samples(k == 0 ? soon : 3.0),
+                            [&](int) { return 0.001f * noise(); }, [](int, CorvaneEngine&) {}, windows);
+                    }
+                    for (std::size_t w = 0; w < windows.size(); ++w)
+                    {
+                        ASSERT_GT(energies[1][w], 0.0);
+                        const double dB = 10.0 * std::log10(energies[0][w] / energies[1][w]);
+                        std::ostringstream name;
+                        name << (algo == kHall ? "Hall, " : "Spring, ") << (enabledBeforeTheFirstSample ? "engine switched on before the first sample, " : "")
+                             << (spillover ? "with" : "without") << " spillover, burst " << soon << " s after a prepare, "
+                             << windows[w].from << " to " << windows[w].to << " s after it";
+                        EXPECT_NEAR(dB, 0.0, 3.0) << name.str();
+                        std::cout << name.str() << ": " << dB << " dB\n";
+                    }
+                }
 }
 
 // What an algorithm hears of its input rises from nothing over 5 ms (240 samples) once it takes

@@ -951,6 +951,22 @@ std::vector<ChangeRow> engineOnAgainRows()
                         row.earlier = {{gap, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }}};
                         rows.push_back(std::move(row));
                     }
+    // Without spillover (no bypass tail) an engine switched on fades its wet in over the tail
+    // time: switched off 0.2 s later, while it still fades in, and on again one block after
+    // that, it takes over from where its 5 ms fade-out stands. The other engine is off, so its
+    // wet does not hide the step.
+    for (const char* engine : {"a_", "b_"})
+        for (int routing = 0; routing < 2; ++routing)
+        {
+            const juce::String enable = juce::String(engine) + "enable";
+            const juce::String other = juce::String(*engine == 'a' ? "b_" : "a_") + "enable";
+            ChangeRow row {(enable + " on, off 0.2 s later while it fades in, on again one block later" + placeName(routing, 0))
+                               .toStdString(),
+                loudSetup(routing, 0, {{enable, 0.0f}, {other, 0.0f}}), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, enable, 1.0f); }};
+            row.earlier = {{9600 + 128, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 1.0f); }},
+                {128, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }}};
+            rows.push_back(std::move(row));
+        }
     return rows;
 }
 
