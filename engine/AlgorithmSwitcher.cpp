@@ -2,6 +2,7 @@
 
 #include "ControlMaps.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -35,6 +36,35 @@ constexpr std::array<ProcessRowFn, sizeof...(P)> ProcessRows(std::index_sequence
 
 // One entry per row: a single indirect jump per sample, like a switch over the rows.
 constexpr auto kProcessRow = ProcessRows(PresetIndices{});
+
+// One frame of a spill loop: two heads half a loop apart on the capture, cross-faded so the
+// seam is never heard, smoothed into out. `counter` counts the frames the loop has played.
+inline void ReadLoop(const CaptureRing& captureL, const CaptureRing& captureR, std::int32_t loopLength, float& phase,
+    std::int32_t counter, float& outL, float& outR)
+{
+    const float length = static_cast<float>(loopLength);
+    phase += 1.0f;
+    if (phase >= length)
+        phase -= length;
+    float p2 = phase + 0.5f * length;
+    if (p2 >= length)
+        p2 -= length;
+
+    const float window = 1.0f - std::fabs(2.0f * phase / length - 1.0f);
+    const float base = static_cast<float>(counter + loopLength);
+    const float dA = fv1::ClampPos(base - phase, 2.0f, static_cast<float>(kMaxReadDistance));
+    const float dB = fv1::ClampPos(base - p2, 2.0f, static_cast<float>(kMaxReadDistance));
+    const float sL = window * captureL.readLinear(dA) + (1.0f - window) * captureL.readLinear(dB);
+    const float sR = window * captureR.readLinear(dA) + (1.0f - window) * captureR.readLinear(dB);
+    outL += (sL - outL) * 0.5f;
+    outR += (sR - outR) * 0.5f;
+}
+
+// Adds x to the sample the capture wrote last.
+inline void AddToNewest(CaptureRing& capture, float x)
+{
+    capture.samples[(capture.w + 1) & CaptureRing::kMask] += x;
+}
 
 // Input-gate follower rates {falling, rising}, picked by index: on noisy input the
 // comparison is a coin toss, and a table costs no mispredicted branch.
@@ -79,6 +109,11 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     oldFade = 0.0f;
     oldLevel = 0.0f;
     settledOut[0] = settledOut[1] = 0.0f;
+    replacedGain = 0.0f;
+    replacedMul = 0.0f;
+    replacedCounter = 0;
+    replacedPhase = 0.0f;
+    replacedOut[0] = replacedOut[1] = 0.0f;
     audioPassed = false;
     spillGain = 0.0f;
     spillTailMul = std::pow(0.001f, 1.0f / (tailMs * 0.001f * rate));
@@ -205,6 +240,7 @@ void PresetManager::SetActive(bool on)
         // The outgoing algorithm and the spill loop, gained after their filters.
         oldLevel *= tail;
         spillGain *= tail;
+        replacedGain *= tail;
         bypassTailGain = 0.0f;
         return;
     }
@@ -238,6 +274,7 @@ void PresetManager::SetActive(bool on)
 
 void PresetManager::EndOldFade()
 {
+    replacedGain = 0.0f;
     if (fadingOld < 0)
         return;
     Restore(fadingOld);
@@ -260,11 +297,24 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
     // Spillover: switch at once; the old algorithm's last second keeps playing as a loop.
     // Before any audio has passed, a switch without spillover is taken at once too: a crossfade
     // would play the first notes into the algorithm it then resets, and leave them no reverb.
-    if (active && current != target && (spillMode == 2 || !audioPassed))
+    // A switch asked for while the last one's outgoing algorithm fades out is taken when that
+    // fade ends, at most 256 samples later: cut short, the fade would click.
+    if (active && current != target && (spillMode == 2 || !audioPassed) && fadingOld < 0)
     {
         if (captureValid)
         {
-            spillGain = Square(switchGain);
+            // The loop still playing fades out with the outgoing algorithm on its own heads. The
+            // new loop starts at the level of the algorithm just left, or of the loop it replaces
+            // where that is louder (quick switches leave the new algorithm barely faded in):
+            // never louder than what was heard, never from silence.
+            const float playing = spillGain * fv1::RampShape(spillRamp);
+            replacedGain = playing;
+            replacedMul = spillMul;
+            replacedCounter = spillCounter;
+            replacedPhase = loopPhase;
+            replacedOut[0] = spillOutL;
+            replacedOut[1] = spillOutR;
+            spillGain = std::max(Square(switchGain), playing);
             spillMul = spillTailMul;
             spillCounter = 0;
             loopPhase = 0.0f;
@@ -277,7 +327,6 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             spillMul = fastMul;
         }
         const std::int32_t old = current;
-        EndOldFade();
         current = target;
         if (old != current && !audioPassed)
         {
@@ -393,26 +442,15 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
 
     if (spillGain > 0.0f)
     {
-        const float length = static_cast<float>(loopLength);
-        loopPhase += 1.0f;
-        if (loopPhase >= length)
-            loopPhase -= length;
-        float p2 = loopPhase + 0.5f * length;
-        if (p2 >= length)
-            p2 -= length;
+        ReadLoop(*captureL, *captureR, loopLength, loopPhase, spillCounter, spillOutL, spillOutR);
 
-        // Two heads half a loop apart, cross-faded so the seam is never heard.
-        const float window = 1.0f - std::fabs(2.0f * loopPhase / length - 1.0f);
-        const float base = static_cast<float>(spillCounter + loopLength);
-        const float dA = fv1::ClampPos(base - loopPhase, 2.0f, static_cast<float>(kMaxReadDistance));
-        const float dB = fv1::ClampPos(base - p2, 2.0f, static_cast<float>(kMaxReadDistance));
-        const float sL = window * captureL->readLinear(dA) + (1.0f - window) * captureL->readLinear(dB);
-        const float sR = window * captureR->readLinear(dA) + (1.0f - window) * captureR->readLinear(dB);
-        spillOutL += (sL - spillOutL) * 0.5f;
-        spillOutR += (sR - spillOutR) * 0.5f;
-
+        // The loop ramps in over 256 samples on an S-curve, as the outgoing algorithm fades out.
+        float ramp = 1.0f;
         if (spillRamp < 1.0f)
+        {
             spillRamp = std::min(spillRamp + 0.00390625f, 1.0f);
+            ramp = fv1::RampShape(spillRamp);
+        }
 
         // Stop before the capture overwrites the recording, with a short fade first.
         spillGain *= spillMul;
@@ -423,8 +461,8 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         if (spillGain < 0.001f || spillCounter >= limit)
             spillGain = 0.0f;
 
-        outL += spillGain * spillRamp * spillOutL;
-        outR += spillGain * spillRamp * spillOutR;
+        outL += spillGain * ramp * spillOutL;
+        outR += spillGain * ramp * spillOutR;
     }
 
     if (!firstSwitchTaken)
@@ -451,7 +489,10 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             const float g[2] = {gateGain * inL, gateGain * inR};
             ProcessOne(static_cast<Preset>(fadingOld), g[0], g[1], o[0], o[1]);
             const float oldTrim = kWetTrim[fadingOld];
-            const float level = oldLevel * oldFade;
+            // The S-curve of the loop's ramp, turned round: no corner at either end, and the two
+            // weights add up to one.
+            const float fade = fv1::RampShape(oldFade);
+            const float level = oldLevel * fade;
             for (int ch = 0; ch < 2; ++ch)
             {
                 oldLowCut[ch].coef = a;
@@ -461,6 +502,26 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             }
             outL += o[0];
             outR += o[1];
+            // The capture holds the wet as it was heard, fade included: a loop that replays this
+            // second replays no cut.
+            if (captureL && captureR)
+            {
+                AddToNewest(*captureL, o[0]);
+                AddToNewest(*captureR, o[1]);
+            }
+
+            // The loop this switch replaced, spill like the loop itself (never captured).
+            if (replacedGain > 0.0f)
+            {
+                ReadLoop(*captureL, *captureR, loopLength, replacedPhase, replacedCounter, replacedOut[0], replacedOut[1]);
+                replacedCounter += 1;
+                replacedGain *= replacedMul;
+                const float r[2] = {replacedGain * fade * replacedOut[0], replacedGain * fade * replacedOut[1]};
+                outL += r[0];
+                outR += r[1];
+                settledOut[0] += r[0];
+                settledOut[1] += r[1];
+            }
         }
     }
 }

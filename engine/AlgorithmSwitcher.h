@@ -54,7 +54,8 @@ public:
     // engine's input glides out (the first 5 ms after it was disabled).
     void ProcessBypassTail(float inL, float inR, float& outL, float& outR);
     void ProcessOne(Preset p, float inL, float inR, float& outL, float& outR);
-    // Stops the outgoing algorithm of a spillover switch now and resets it.
+    // Stops the outgoing algorithm of a spillover switch, and the loop it replaced, now, and
+    // resets the algorithm.
     void EndOldFade();
 
     fv1bloom::Bloom* GetBloom() const { return static_cast<fv1bloom::Bloom*>(algos[Bloom]); }
@@ -119,13 +120,21 @@ public:
     bool inputWhole = true;
     float rampStep = 1.0f / 240.0f;
     // Spillover switch: the outgoing algorithm keeps playing while the spill loop
-    // fades in, fading out over the same 256 samples, and is reset after that.
+    // fades in, fading out over the same 256 samples, and is reset after that. A switch
+    // asked for meanwhile waits for the fade to end.
     std::int32_t fadingOld = -1;
     float oldFade = 0.0f;
     float oldLevel = 0.0f;
     fv1::OnePole oldLowCut[2];
     fv1::OnePole oldHighCut[2];
-    float settledOut[2] = {}; // this sample's output without it
+    float settledOut[2] = {}; // this sample's output without the outgoing algorithm
+    // The spill loop a switch replaced plays on, on its own heads over the same capture, and
+    // fades out with the outgoing algorithm while the new loop ramps in.
+    float replacedGain = 0.0f;
+    float replacedMul = 0.0f;
+    std::int32_t replacedCounter = 0;
+    float replacedPhase = 0.0f;
+    float replacedOut[2] = {};
     // A latch, set once after Init, when audio has passed this engine: through its reverb (set
     // here), or past it while it is disabled and nothing rings (set by the slot, which then
     // runs no part of this manager).

@@ -555,6 +555,12 @@ struct ChangeRow
     bool slowModulation = false;
     // Above 48 kHz the echoes are held too (a change of what a reverb hears).
     bool echoesAtHighRate = false;
+    // Changes in quick succession: when above 0, everything is measured from the first change
+    // (the earliest earlier one) against the steady sound before it and well after the act,
+    // the largest step and second difference over this many samples from it as well as in the
+    // 256 samples after each change, and no twin is run (ending the ramps would end fades that
+    // a later change waits for).
+    long span = 0;
 };
 
 struct ChangeOutcome
@@ -575,6 +581,10 @@ struct ChangeOutcome
     // the twin's for good: there, every ramp must be over 512 samples after the change.
     bool routingChanged = false;
     bool rampsOver = false;
+    // For a row with a span (where ratio and bendRatio are those of the 256 samples after each
+    // change): the largest step and second difference over the span.
+    float spanRatio[2] = {};
+    float spanBendRatio[2] = {};
 };
 
 // At 48 kHz; at a higher rate every length in samples or blocks scales with it.
@@ -586,6 +596,10 @@ constexpr long kEchoWindowEnd = 19200;
 constexpr long kSteadyAgainStart = 48000;
 constexpr long kSteadyAgainEnd = 60000;
 constexpr long kSlowSteadyAgainEnd = 336000;
+// A row with a span: the steady sound well after the last change (the act), past any span
+// of up to 1.25 s, which starts at or before it.
+constexpr long kSpanSteadyAgainStart = 60000;
+constexpr long kSpanSteadyAgainEnd = 72000;
 
 // Renders the click-table rows. Two processors are made once and prepared afresh for each
 // row (a prepare starts the engine from scratch), with every parameter at its default:
@@ -605,13 +619,20 @@ public:
     {
         const int kChangeBlocks = 50 * scale;
         const int kSteadyBlocks = 75 * scale;
-        const int actionBlock = kChangeActionBlock * scale;
+        // A span starts at the first change: the act moves later by as many whole blocks as the
+        // earliest change comes before it, so the sound before that has built up as long.
+        const bool span = row.span > 0;
+        long firstBefore = 0;
+        for (const auto& earlier : row.earlier)
+            firstBefore = std::max(firstBefore, earlier.samples * scale);
+        const int actionBlock = kChangeActionBlock * scale + (span ? static_cast<int>((firstBefore + kChangeBlock - 1) / kChangeBlock) : 0);
         const long changeStart = static_cast<long>(actionBlock) * kChangeBlock;
+        const long firstChange = changeStart - (span ? firstBefore : 0);
         const long settled = changeStart + 512 * scale;
-        const long steadyAgainEnd = (row.slowModulation ? kSlowSteadyAgainEnd : kSteadyAgainEnd) * scale;
+        const long steadyAgainEnd = (row.slowModulation ? kSlowSteadyAgainEnd : (span ? kSpanSteadyAgainEnd : kSteadyAgainEnd)) * scale;
         const bool echoes = !stepOnly() || row.echoesAtHighRate;
-        const int totalBlocks = echoes ? actionBlock + static_cast<int>(steadyAgainEnd / kChangeBlock) + 1
-                                       : actionBlock + kChangeBlocks + 24 * scale;
+        const int totalBlocks = echoes || span ? actionBlock + static_cast<int>(steadyAgainEnd / kChangeBlock) + 1
+                                               : actionBlock + kChangeBlocks + 24 * scale;
         // At block 226 the tone is at a third of its period: a step in any gain shows.
         const double sampleRate = rate;
         const auto tone = [sampleRate](long n) { return 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * n / sampleRate)); };
@@ -628,6 +649,7 @@ public:
         }
         float prev[2] = {}, prevStep[2] = {}, steady[2] = {}, atChange[2] = {};
         float steadyBend[2] = {}, steadyBendAgain[2] = {}, bendAtChange[2] = {}, bendInEchoes[2] = {};
+        float spanSteady[2] = {}, spanSteadyBend[2] = {}, spanStep[2] = {}, spanBend[2] = {}, atChanges[2] = {}, bendAtChanges[2] = {};
         ChangeOutcome outcome;
         for (int b = 0; b < totalBlocks; ++b)
         {
@@ -652,6 +674,8 @@ public:
             {
                 for (auto [q, buffer] : {std::pair {p.get(), &out}, std::pair {twin.get(), &twinOut}})
                 {
+                    if (span && q == twin.get())
+                        continue;
                     juce::MidiBuffer noMidi;
                     int from = 0;
                     for (const auto& [at, earlier] : splits)
@@ -668,6 +692,9 @@ public:
             if (b == actionBlock)
             {
                 row.act(*p, midi);
+            }
+            if (b == actionBlock && !span)
+            {
                 row.act(*twin, twinMidi);
                 // The twin takes the change before its first sample, with no ramp.
                 twin->processBlock(empty, twinMidi);
@@ -679,7 +706,7 @@ public:
             if (b == actionBlock)
                 outcome.routingChanged = p->engine.routing != routingBefore;
             // After a routing change the twin has nothing more to show.
-            const bool twinRuns = !outcome.routingChanged && !stepOnly();
+            const bool twinRuns = !outcome.routingChanged && !stepOnly() && !span;
             if (twinRuns && !beforeHere)
                 twin->processBlock(twinOut, twinMidi);
             if (b == actionBlock + scale)
@@ -718,6 +745,30 @@ public:
                         steadyBendAgain[ch] = std::max(steadyBendAgain[ch], bend);
                     if (twinRuns && n >= settled && v != twinOut.getSample(ch, i) && outcome.firstDifference < 0)
                         outcome.firstDifference = n;
+                    if (!span)
+                        continue;
+                    if ((n >= firstChange - kSteadyBlocks * kChangeBlock && n < firstChange)
+                        || (fromChange >= kSpanSteadyAgainStart * scale && fromChange < steadyAgainEnd))
+                    {
+                        spanSteady[ch] = std::max(spanSteady[ch], step);
+                        spanSteadyBend[ch] = std::max(spanSteadyBend[ch], bend);
+                    }
+                    if (n >= firstChange && n < firstChange + row.span * scale)
+                    {
+                        spanStep[ch] = std::max(spanStep[ch], step);
+                        spanBend[ch] = std::max(spanBend[ch], bend);
+                    }
+                    bool atAChange = fromChange >= 0 && fromChange < 256 * scale;
+                    for (const auto& earlier : row.earlier)
+                    {
+                        const long since = fromChange + earlier.samples * scale;
+                        atAChange = atAChange || (since >= 0 && since < 256 * scale);
+                    }
+                    if (atAChange)
+                    {
+                        atChanges[ch] = std::max(atChanges[ch], step);
+                        bendAtChanges[ch] = std::max(bendAtChanges[ch], bend);
+                    }
                 }
             }
         }
@@ -726,6 +777,13 @@ public:
             outcome.ratio[ch] = atChange[ch] / steady[ch];
             outcome.bendRatio[ch] = stepOnly() ? 0.0f : bendAtChange[ch] / steadyBend[ch];
             outcome.echoBendRatio[ch] = echoes ? bendInEchoes[ch] / steadyBendAgain[ch] : 0.0f;
+            if (!span)
+                continue;
+            outcome.ratio[ch] = atChanges[ch] / spanSteady[ch];
+            outcome.bendRatio[ch] = stepOnly() ? 0.0f : bendAtChanges[ch] / spanSteadyBend[ch];
+            outcome.echoBendRatio[ch] = echoes ? bendInEchoes[ch] / spanSteadyBend[ch] : 0.0f;
+            outcome.spanRatio[ch] = spanStep[ch] / spanSteady[ch];
+            outcome.spanBendRatio[ch] = stepOnly() ? 0.0f : spanBend[ch] / spanSteadyBend[ch];
         }
         return outcome;
     }
@@ -739,6 +797,9 @@ private:
 
 constexpr float kStepLimit = 2.0f;
 constexpr float kBendLimit = 3.0f;
+// Over a span of changes in quick succession: a new algorithm's swell raises the step as much
+// as the second difference, where a click raises the second difference far more.
+constexpr float kSpanStepLimit = 3.0f;
 
 void expectNoStepAndExactSettling(const ChangeRow& row, const ChangeOutcome& outcome, bool stepOnly)
 {
@@ -750,7 +811,13 @@ void expectNoStepAndExactSettling(const ChangeRow& row, const ChangeOutcome& out
             << row.name << ": " << channels[ch] << " " << outcome.bendRatio[ch] << " times the steady second difference";
         EXPECT_LE(outcome.echoBendRatio[ch], kBendLimit)
             << row.name << ": " << channels[ch] << " " << outcome.echoBendRatio[ch] << " times the steady second difference in the echoes";
+        EXPECT_LE(outcome.spanRatio[ch], kSpanStepLimit)
+            << row.name << ": " << channels[ch] << " " << outcome.spanRatio[ch] << " times the steady step over the span";
+        EXPECT_LE(outcome.spanBendRatio[ch], kBendLimit)
+            << row.name << ": " << channels[ch] << " " << outcome.spanBendRatio[ch] << " times the steady second difference over the span";
     }
+    if (row.span > 0)
+        return;
     if (outcome.routingChanged)
     {
         EXPECT_TRUE(outcome.rampsOver) << row.name;
@@ -774,14 +841,17 @@ void checkChangeTable(const std::vector<ChangeRow>& rows, double rate = 48000.0)
         std::string worstRow[2];
     };
     Measure measures[] = {{"step", kStepLimit, 0, {}, {}}, {"second difference", kBendLimit, 0, {}, {}},
-        {"second difference in the echoes", kBendLimit, 0, {}, {}}};
+        {"second difference in the echoes", kBendLimit, 0, {}, {}}, {"step over the span", kSpanStepLimit, 0, {}, {}},
+        {"second difference over the span", kBendLimit, 0, {}, {}}};
+    const bool spans = std::any_of(rows.begin(), rows.end(), [](const ChangeRow& row) { return row.span > 0; });
+    const int numMeasures = spans ? 5 : 3;
     ChangeRenderer renderer(rate);
     for (const auto& row : rows)
     {
         const auto outcome = renderer.measure(row);
         expectNoStepAndExactSettling(row, outcome, renderer.stepOnly());
-        const float* ratios[] = {outcome.ratio, outcome.bendRatio, outcome.echoBendRatio};
-        for (int m = 0; m < 3; ++m)
+        const float* ratios[] = {outcome.ratio, outcome.bendRatio, outcome.echoBendRatio, outcome.spanRatio, outcome.spanBendRatio};
+        for (int m = 0; m < numMeasures; ++m)
         {
             auto& measure = measures[m];
             for (int ch = 0; ch < 2; ++ch)
@@ -793,10 +863,13 @@ void checkChangeTable(const std::vector<ChangeRow>& rows, double rate = 48000.0)
             measure.over += ratios[m][0] > measure.limit || ratios[m][1] > measure.limit;
         }
     }
-    for (const auto& measure : measures)
+    for (int m = 0; m < numMeasures; ++m)
+    {
+        const auto& measure = measures[m];
         std::cout << rate << " Hz, " << measure.name << ": " << measure.over << " of " << rows.size() << " changes over "
                   << measure.limit << "x; worst left " << measure.worst[0] << " (" << measure.worstRow[0]
                   << "), worst right " << measure.worst[1] << " (" << measure.worstRow[1] << ")\n";
+    }
 }
 
 std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> programChange(int index)
@@ -1153,6 +1226,102 @@ TEST(ProcessorRender, AlgorithmSwitchesMakeNoStepOrEchoAt192kHz)
             rows.push_back(std::move(row));
         }
     checkChangeTable(rows, 192000.0);
+}
+
+// Algorithm switches in quick succession, as turning the selector through several algorithms
+// makes them: two one block, 0.1 s and 0.4 s apart, four 20, 50 and 150 ms apart, and two and
+// four with a 5 s spill tail, where a cut that a later spill loop replays would be loud; in
+// either engine, parallel and series, with spillover and without. Each is measured from the
+// first switch over 1.2 s.
+constexpr long kSuccessionSpan = 57600;
+
+std::vector<ChangeRow> algorithmSuccessionRows()
+{
+    constexpr float kPlate = 1.0f, kCloud = 4.0f, kRoom = 5.0f; // list indices
+    struct Pattern
+    {
+        const char* name;
+        std::vector<float> algos; // the last one is the act
+        long apart;
+        float tailMs;
+    };
+    const std::vector<float> sweep = {kPlate, kHall, kRoom, kCloud};
+    const Pattern patterns[] = {
+        {"Hall, then Room one block later", {kHall, kRoom}, 128, 800.0f},
+        {"Hall, then Room 0.1 s later", {kHall, kRoom}, 4800, 800.0f},
+        {"Hall, then Room 0.4 s later", {kHall, kRoom}, 19200, 800.0f},
+        {"Plate, Hall, Room, Cloud 20 ms apart", sweep, 960, 800.0f},
+        {"Plate, Hall, Room, Cloud 50 ms apart", sweep, 2400, 800.0f},
+        {"Plate, Hall, Room, Cloud 150 ms apart", sweep, 7200, 800.0f},
+        {"Hall, then Room 0.1 s later, spill tail 5 s", {kHall, kRoom}, 4800, 5000.0f},
+        {"Plate, Hall, Room, Cloud 50 ms apart, spill tail 5 s", sweep, 2400, 5000.0f},
+    };
+    std::vector<ChangeRow> rows;
+    for (const char* engine : {"a_", "b_"})
+        for (int routing = 0; routing < 2; ++routing)
+            for (int spill : {1, 0})
+                for (const auto& pattern : patterns)
+                {
+                    const juce::String algo = juce::String(engine) + "algo";
+                    const float last = pattern.algos.back();
+                    ChangeRow row {(algo + ": " + pattern.name + placeName(routing, spill)).toStdString(),
+                        loudSetup(routing, spill, {{"spill_tail_ms", pattern.tailMs}}),
+                        [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, algo, last); }};
+                    const long count = static_cast<long>(pattern.algos.size());
+                    for (long i = 0; i + 1 < count; ++i)
+                    {
+                        const float value = pattern.algos[static_cast<size_t>(i)];
+                        row.earlier.push_back({(count - 1 - i) * pattern.apart, [=](CorvaneAudioProcessor& p) { setParam(p, algo, value); }});
+                    }
+                    row.span = kSuccessionSpan;
+                    rows.push_back(std::move(row));
+                }
+    return rows;
+}
+
+TEST(ProcessorRender, AlgorithmSwitchesInQuickSuccessionMakeNoStepOrEcho)
+{
+    checkChangeTable(algorithmSuccessionRows());
+}
+
+TEST(ProcessorRender, AlgorithmSwitchesInQuickSuccessionMakeNoStepAt192kHz)
+{
+    checkChangeTable(algorithmSuccessionRows(), 192000.0);
+}
+
+// Stepping through the factory presets: the first four 50 ms apart, and each program change
+// k to k + 1 one block, 0.1 s and 0.4 s after k (each from k - 1), measured from the first
+// program change over 1.2 s.
+std::vector<ChangeRow> programSuccessionRows()
+{
+    const int numFactory = static_cast<int>(corvane::PresetManager::getFactoryPresets().size());
+    const auto program = [](int index) { return [index](CorvaneAudioProcessor& p) { loadFactory(p, index); }; };
+    std::vector<ChangeRow> rows;
+    ChangeRow firstFour {"programs 0, 1, 2 and 3, 50 ms apart", loudSetup(0, 1), programChange(3)};
+    firstFour.earlier = {{7200, program(0)}, {4800, program(1)}, {2400, program(2)}};
+    firstFour.span = kSuccessionSpan;
+    rows.push_back(std::move(firstFour));
+    for (int k = 0; k < numFactory; ++k)
+        for (long gap : {128L, 4800L, 19200L})
+        {
+            const int next = (k + 1) % numFactory;
+            ChangeRow row {"program " + std::to_string(k) + ", then " + std::to_string(next) + " " + gapName(gap) + " later",
+                program((k + numFactory - 1) % numFactory), programChange(next)};
+            row.earlier = {{gap, program(k)}};
+            row.span = kSuccessionSpan;
+            rows.push_back(std::move(row));
+        }
+    return rows;
+}
+
+TEST(ProcessorRender, ProgramChangesInQuickSuccessionMakeNoStepOrEcho)
+{
+    checkChangeTable(programSuccessionRows());
+}
+
+TEST(ProcessorRender, ProgramChangesInQuickSuccessionMakeNoStepAt192kHz)
+{
+    checkChangeTable(programSuccessionRows(), 192000.0);
 }
 
 // Every program change from every factory preset to every factory preset (the same one
