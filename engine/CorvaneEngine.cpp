@@ -481,6 +481,49 @@ void CorvaneEngine::GlidingMix(const float a[2], const float b[2], const float i
         out[c] = (wA[c] + wB[c]) * wetGain + dryGain * in[c];
 }
 
+inline void CorvaneEngine::Mix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, float out[2])
+{
+    // Turning an engine on or off changes the mix gains: they glide with the engines'
+    // shares (each slot's own output already hands over smoothly).
+    if (MixGlides(flags))
+    {
+        GlidingMix(a, b, in, flags, routingNow == 0, out);
+        StepMixShares(flags);
+    }
+    else
+    {
+        ParallelMix(a, b, in, flags, routingNow == 0, out);
+    }
+}
+
+inline void CorvaneEngine::ForEngineB(std::uint32_t flags, const float in[2], float a[2])
+{
+    // Turning engine A on or off steps the gain of its dry path (its dry level when on, 1 when
+    // off). Engine B's reverb hears that gain glide from the old one to the new, as it hears the
+    // rest of A's output: a step would come back in B's echoes.
+    const bool aOn = (flags & 1u) != 0;
+    const float gA = aOn ? slotA.dryHeard : 1.0f;
+    if (aOn != aOnForB)
+    {
+        const float gAWas = aOnForB ? slotA.dryHeard : 1.0f;
+        seriesDryFrom = gAWas + (seriesDryFrom - gAWas) * fv1::RampShape(seriesDryFade);
+        seriesDryFade = 1.0f;
+        aOnForB = aOn;
+    }
+    if (seriesDryFade > 0.0f)
+    {
+        const float w = fv1::RampShape(seriesDryFade);
+        for (int c = 0; c < 2; ++c)
+            a[c] += (seriesDryFrom - gA) * w * in[c];
+        seriesDryFade = std::max(0.0f, seriesDryFade - rampStep);
+    }
+}
+
+inline float CorvaneEngine::DryGainBInMix() const
+{
+    return 1.0f + (slotB.dryHeard - 1.0f) * fv1::RampShape(mixShare[1]);
+}
+
 void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 {
     if (!firstSampleTaken)
@@ -514,7 +557,6 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     {
         routingNow = routing;
         routingFade = 1.0f - routingFade;
-        seriesDryFade = 0.0f;
     }
     const std::uint32_t flags = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
 
@@ -524,26 +566,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         // Engine B hears engine A's output as the output would: with its glides.
         float a[2] = {};
         slotA.Process(in[0], in[1], a[0], a[1]);
-
-        // Turning engine A on or off steps the gain of its dry path (its dry level when on, 1
-        // when off). Engine B's reverb hears that gain glide from the old one to the new, as it
-        // hears the rest of A's output: a step would come back in B's echoes.
-        const bool aOn = (flags & 1u) != 0;
-        const float gA = aOn ? slotA.dryHeard : 1.0f;
-        if (aOn != aOnForB)
-        {
-            const float gAWas = aOnForB ? slotA.dryHeard : 1.0f;
-            seriesDryFrom = gAWas + (seriesDryFrom - gAWas) * fv1::RampShape(seriesDryFade);
-            seriesDryFade = 1.0f;
-            aOnForB = aOn;
-        }
-        if (seriesDryFade > 0.0f)
-        {
-            const float w = fv1::RampShape(seriesDryFade);
-            for (int c = 0; c < 2; ++c)
-                a[c] += (seriesDryFrom - gA) * w * in[c];
-            seriesDryFade = std::max(0.0f, seriesDryFade - rampStep);
-        }
+        ForEngineB(flags, in, a);
         slotB.Process(a[0], a[1], mixed[0], mixed[1]);
 
         // Turning engine B on or off steps the gain of its own dry path (its dry level when on,
@@ -551,7 +574,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         if (MixGlides(flags))
         {
             const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
-            const float gMix = 1.0f + (slotB.dryHeard - 1.0f) * fv1::RampShape(mixShare[1]);
+            const float gMix = DryGainBInMix();
             for (int c = 0; c < 2; ++c)
                 mixed[c] += (gMix - gB) * a[c];
             StepMixShares(flags);
@@ -559,7 +582,6 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     }
     else
     {
-        aOnForB = (flags & 1u) != 0;
         // Between the routings engine B's input and the output slide from one
         // path to the other; both come from the same two slot outputs.
         const float routingWeight = fv1::RampShape(routingFade);
@@ -567,27 +589,43 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         float a[2] = {}, b[2] = {};
         slotA.Process(in[0], in[1], a[0], a[1]);
         if (toSeries > 0.0f)
-            slotB.Process(in[0] + (a[0] - in[0]) * toSeries, in[1] + (a[1] - in[1]) * toSeries, b[0], b[1]);
-        else
-            slotB.Process(in[0], in[1], b[0], b[1]);
-
-        // Turning an engine on or off changes the mix gains: they glide with the engines'
-        // shares (each slot's own output already hands over smoothly).
-        if (MixGlides(flags))
         {
-            GlidingMix(a, b, in, flags, routingNow == 0, mixed);
-            StepMixShares(flags);
-        }
-        else
-        {
-            ParallelMix(a, b, in, flags, routingNow == 0, mixed);
-        }
-
-        if (toSeries > 0.0f)
+            // Engine B hears A's output as in series (with the glide of A's dry gain), and the
+            // output takes B's own dry gain on what B hears gliding with B's share of the mix:
+            // on all of it in the series part, beyond the input in the parallel part (whose dry
+            // gains glide on the input).
+            float aForB[2] = {a[0], a[1]};
+            ForEngineB(flags, in, aForB);
+            const float x[2] = {in[0] + (aForB[0] - in[0]) * toSeries, in[1] + (aForB[1] - in[1]) * toSeries};
+            slotB.Process(x[0], x[1], b[0], b[1]);
+            float bSeries[2] = {b[0], b[1]};
+            if (MixGlides(flags))
+            {
+                const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
+                const float toMix = DryGainBInMix() - gB;
+                for (int c = 0; c < 2; ++c)
+                {
+                    b[c] += toMix * (x[c] - in[c]);
+                    bSeries[c] += toMix * x[c];
+                }
+            }
+            Mix(a, b, in, flags, mixed);
             for (int c = 0; c < 2; ++c)
-                mixed[c] += (b[c] - mixed[c]) * toSeries;
+                mixed[c] += (bSeries[c] - mixed[c]) * toSeries;
+        }
+        else
+        {
+            aOnForB = (flags & 1u) != 0;
+            slotB.Process(in[0], in[1], b[0], b[1]);
+            Mix(a, b, in, flags, mixed);
+        }
         if (routingFade > 0.0f)
+        {
             routingFade = std::max(0.0f, routingFade - rampStep);
+            // Back in parallel engine B no longer hears A: a glide of A's dry gain into it is over.
+            if (routingFade <= 0.0f && routingNow == 0)
+                seriesDryFade = 0.0f;
+        }
     }
 
     // The master level glides to a new value instead of stepping (a MIDI controller

@@ -572,7 +572,8 @@ struct ChangeOutcome
     // processor whose engine ended its ramps as soon as the change reached it (-1: none).
     long firstDifference = -1;
     // A routing ramp feeds engine B a blend of both paths, so its reverb state differs from
-    // the twin's for good: there, every ramp must be over 512 samples after the change.
+    // the twin's for good (the twin ends one still running or pending at the change too):
+    // there, every ramp must be over 512 samples after the change.
     bool routingChanged = false;
     bool rampsOver = false;
 };
@@ -638,6 +639,7 @@ public:
             twinOut.makeCopyOf(out);
             juce::MidiBuffer midi, twinMidi;
             const int routingBefore = p->engine.routing;
+            const bool routingGlided = p->engine.routingFade > 0.0f || p->engine.routing != p->engine.routingNow;
             // The earlier changes falling inside this block, by their offset in it.
             std::vector<std::pair<int, const ChangeRow::Earlier*>> splits;
             for (const auto& earlier : row.earlier)
@@ -677,7 +679,7 @@ public:
             if (!beforeHere)
                 p->processBlock(out, midi);
             if (b == actionBlock)
-                outcome.routingChanged = p->engine.routing != routingBefore;
+                outcome.routingChanged = p->engine.routing != routingBefore || routingGlided;
             // After a routing change the twin has nothing more to show.
             const bool twinRuns = !outcome.routingChanged && !stepOnly();
             if (twinRuns && !beforeHere)
@@ -1238,6 +1240,51 @@ TEST(ProcessorRender, FactoryPresetsStayBoundedOnNoise)
         EXPECT_LT(peak, kMaxPeak) << "preset " << preset;
         EXPECT_GT(peak, 0.01f) << "preset " << preset; // it did make sound
     }
+}
+
+
+// Parallel <-> series and an engine switched on or off, one block or 0.1 s apart in either
+// order (a program change followed by a controller, or two controllers): engine B hears, and
+// the output takes, each glide as it would with either change alone.
+std::vector<ChangeRow> routingBesideAnEngineSwitchRows()
+{
+    std::vector<ChangeRow> rows;
+    for (bool routingFirst : {true, false})
+        for (const char* engine : {"a_", "b_"})
+            for (bool on : {true, false})
+                for (int from = 0; from < 2; ++from)
+                    for (long gap : {128L, 4800L})
+                        for (int spill = 0; spill < 2; ++spill)
+                        {
+                            const juce::String enable = juce::String(engine) + "enable";
+                            const std::function<void(CorvaneAudioProcessor&)> route
+                                = [=](CorvaneAudioProcessor& p) { setParam(p, "routing", static_cast<float>(1 - from)); };
+                            const std::function<void(CorvaneAudioProcessor&)> toggle
+                                = [=](CorvaneAudioProcessor& p) { setParam(p, enable, on ? 1.0f : 0.0f); };
+                            const std::string routeName = from == 0 ? "parallel to series" : "series to parallel";
+                            const std::string toggleName = (enable + (on ? " on" : " off")).toStdString();
+                            const auto& first = routingFirst ? route : toggle;
+                            const auto& second = routingFirst ? toggle : route;
+                            ChangeRow row {(routingFirst ? routeName + ", then " + toggleName : toggleName + ", then " + routeName) + " "
+                                    + gapName(gap) + " later" + (spill == 1 ? "" : ", no spillover"),
+                                loudSetup(from, spill), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { second(p); }};
+                            row.earlier = {{gap, first}};
+                            // An engine switched on has run before (its reverb does not build up from nothing).
+                            if (on)
+                                row.earlier.push_back({19200, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }});
+                            rows.push_back(std::move(row));
+                        }
+    return rows;
+}
+
+TEST(ProcessorRender, RoutingBesideAnEngineSwitchMakesNoStep)
+{
+    checkChangeTable(routingBesideAnEngineSwitchRows());
+}
+
+TEST(ProcessorRender, RoutingBesideAnEngineSwitchMakesNoStepAt192kHz)
+{
+    checkChangeTable(routingBesideAnEngineSwitchRows(), 192000.0);
 }
 
 } // namespace
