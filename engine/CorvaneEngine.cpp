@@ -380,6 +380,7 @@ void CorvaneEngine::FinishRamps()
     routingFade = 0.0f;
     bypassNow = masterBypass;
     bypassFade = 0.0f;
+    HoldEngines(bypassNow);
     mixShare[0] = slotA.params.enable ? 1.0f : 0.0f;
     mixShare[1] = slotB.params.enable ? 1.0f : 0.0f;
     mixSettledFlags = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
@@ -496,6 +497,20 @@ inline void CorvaneEngine::Mix(const float a[2], const float b[2], const float i
     }
 }
 
+float CorvaneEngine::BypassWeight() const
+{
+    const float to = bypassNow ? 1.0f : 0.0f;
+    if (bypassFade <= 0.0f)
+        return to;
+    return to + (bypassFrom - to) * fv1::RampShape(bypassFade);
+}
+
+void CorvaneEngine::HoldEngines(bool held)
+{
+    slotA.presetManager.Hold(held);
+    slotB.presetManager.Hold(held);
+}
+
 inline void CorvaneEngine::ForEngineB(std::uint32_t flags, const float in[2], float a[2])
 {
     // Turning engine A on or off steps the gain of its dry path (its dry level when on, 1 when
@@ -537,11 +552,14 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         firstSampleTaken = true;
     }
 
-    // A reversal halfway through a ramp turns back from where it is.
+    // A reversal halfway through a ramp turns back from where it is, on a fresh S-curve: the
+    // old one's position reversed would flip its slope.
     if (masterBypass != bypassNow)
     {
+        bypassFrom = BypassWeight();
         bypassNow = masterBypass;
-        bypassFade = 1.0f - bypassFade;
+        bypassFade = 1.0f;
+        HoldEngines(bypassNow);
     }
     if (bypassNow && bypassFade <= 0.0f)
     {
@@ -650,8 +668,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     // running until the fade is over.
     if (bypassFade > 0.0f)
     {
-        const float shaped = fv1::RampShape(bypassFade);
-        const float w = bypassNow ? 1.0f - shaped : shaped;
+        const float w = BypassWeight();
         outL += (in[0] - outL) * w;
         outR += (in[1] - outR) * w;
         bypassFade = std::max(0.0f, bypassFade - rampStep);

@@ -180,6 +180,9 @@ public:
     float routingFade = 0.0f;
     bool bypassNow = false;
     float bypassFade = 0.0f;
+    // The input's weight in the output where the bypass fade started: a switch, a reversal
+    // included, glides from the weight heard then, on a fresh S-curve.
+    float bypassFrom = 0.0f;
     // Each engine's share of the mix (1 on, 0 off, engine A first): switched, an engine's share
     // glides over 5 ms on its own, turning back or moving on from where it stands whatever
     // the other engine does.
@@ -202,6 +205,10 @@ public:
     bool aOnForB = true; // engine A's enable as engine B last heard it
 
 private:
+    // The input's weight in the output (0 engines, 1 bypass) on this sample.
+    float BypassWeight() const;
+    // The master bypass holds the engines (or lets them go): what their reverbs hear glides.
+    void HoldEngines(bool held);
     // Engine A's output `a` as engine B hears it: with the glide of A's dry gain.
     void ForEngineB(std::uint32_t flags, const float in[2], float a[2]);
     // Engine B's own dry gain (its dry level on, 1 off) as it glides with B's share of the mix.

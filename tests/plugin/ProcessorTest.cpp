@@ -1243,6 +1243,32 @@ TEST(ProcessorRender, FactoryPresetsStayBoundedOnNoise)
 }
 
 
+// The other changes a change is tried after, one block and 0.1 s before it: an engine switched,
+// the routing, master bypass, spillover and a program.
+struct OtherChange
+{
+    const char* name;
+    std::function<void(CorvaneAudioProcessor&)> change;
+};
+
+std::vector<OtherChange> otherChanges(bool withBypass)
+{
+    const auto set = [](const char* id, float value) { return [=](CorvaneAudioProcessor& p) { setParam(p, id, value); }; };
+    std::vector<OtherChange> changes = {{"a_enable off", set("a_enable", 0.0f)}, {"b_enable off", set("b_enable", 0.0f)},
+        {"routing flipped",
+            [](CorvaneAudioProcessor& p) { setParam(p, "routing", p.engine.routing == 1 ? 0.0f : 1.0f); }},
+        {"spillover flipped", [](CorvaneAudioProcessor& p) { setParam(p, "spillover", p.engine.spillover ? 0.0f : 1.0f); }},
+        {"program 1", [](CorvaneAudioProcessor& p) {
+             juce::MidiBuffer midi;
+             programChange(1)(p, midi);
+             juce::AudioBuffer<float> none(2, 0);
+             p.processBlock(none, midi);
+         }}};
+    if (withBypass)
+        changes.push_back({"master bypass on", set("master_bypass", 1.0f)});
+    return changes;
+}
+
 // Parallel <-> series and an engine switched on or off, one block or 0.1 s apart in either
 // order (a program change followed by a controller, or two controllers): engine B hears, and
 // the output takes, each glide as it would with either change alone.
@@ -1285,6 +1311,65 @@ TEST(ProcessorRender, RoutingBesideAnEngineSwitchMakesNoStep)
 TEST(ProcessorRender, RoutingBesideAnEngineSwitchMakesNoStepAt192kHz)
 {
     checkChangeTable(routingBesideAnEngineSwitchRows(), 192000.0);
+}
+
+// Master bypass held longer than its 5 ms fade, then released: the engines stand still while
+// it holds, so what their reverbs hear glides out with the fade and back in with the release,
+// or the echoes would repeat the cut. Also released after each other change made during the
+// hold, and turned back 64 samples or one block after it was switched, either way.
+// The tails the engines resume with beat against the new sound: the output swells to up to
+// about twice its steady step for a tenth of a second, more or less with the hold's length
+// against the tone's period (as much with a cut as with the glide). The holds here, 0.1 s and
+// 0.2 s, leave that below the limits and the cut far above them.
+std::vector<ChangeRow> masterBypassReleasedRows()
+{
+    const auto bypass = [](float value) { return [=](CorvaneAudioProcessor& p) { setParam(p, "master_bypass", value); }; };
+    const auto release = [](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, "master_bypass", 0.0f); };
+    constexpr long kHold = 9600;
+    std::vector<ChangeRow> rows;
+    for (int routing = 0; routing < 2; ++routing)
+        for (int spill = 0; spill < 2; ++spill)
+            for (long hold : {4800L, kHold})
+            {
+                ChangeRow row {"master bypass released after " + std::string(hold == kHold ? "0.2 s" : "0.1 s") + placeName(routing, spill),
+                    loudSetup(routing, spill), release};
+                row.earlier = {{hold, bypass(1.0f)}};
+                rows.push_back(std::move(row));
+            }
+    for (int routing = 0; routing < 2; ++routing)
+        for (const auto& other : otherChanges(false))
+            for (long gap : {128L, 4800L})
+            {
+                ChangeRow row {"master bypass released 0.2 s after, " + gapName(gap) + " after " + other.name + placeName(routing, 1),
+                    loudSetup(routing, 1), release};
+                row.earlier = {{kHold, bypass(1.0f)}, {gap, other.change}};
+                rows.push_back(std::move(row));
+            }
+    for (int routing = 0; routing < 2; ++routing)
+        for (long gap : {64L, 128L})
+        {
+            const std::string after = (gap == 64 ? "64 samples" : "one block") + std::string(" after it was switched");
+            ChangeRow off {"master bypass turned back off " + after + placeName(routing, 1), loudSetup(routing, 1), release};
+            off.earlier = {{gap, bypass(1.0f)}};
+            rows.push_back(std::move(off));
+            ChangeRow on {"master bypass turned back on " + after + ", held 0.2 s before" + placeName(routing, 1), loudSetup(routing, 1),
+                [](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, "master_bypass", 1.0f); }};
+            on.earlier = {{kHold + gap, bypass(1.0f)}, {gap, bypass(0.0f)}};
+            rows.push_back(std::move(on));
+        }
+    for (auto& row : rows)
+        row.echoesAtHighRate = true;
+    return rows;
+}
+
+TEST(ProcessorRender, MasterBypassReleasedMakesNoStepOrEcho)
+{
+    checkChangeTable(masterBypassReleasedRows());
+}
+
+TEST(ProcessorRender, MasterBypassReleasedMakesNoStepOrEchoAt192kHz)
+{
+    checkChangeTable(masterBypassReleasedRows(), 192000.0);
 }
 
 } // namespace
