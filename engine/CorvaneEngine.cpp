@@ -471,10 +471,13 @@ void CorvaneEngine::GlidingMix(const float a[2], const float b[2], const float i
     WetParts(a, b, in, flags, movePan, wA, wB);
     // Each engine's share weighs the mixes of the four on/off states, so either engine glides
     // on its own whatever the other does: the wet gain goes from 1 to 1/sqrt(2) and the dry
-    // gain to the mean dry level as both come on.
+    // gain to the mean dry level as both come on. Both-on and both-off take only what the
+    // shares cannot give as one engine alone: one engine switched on as the other goes off
+    // passes through neither (with both at dry 0, the both-off mix would let the input through).
     const float sA = fv1::RampShape(mixShare[0]), sB = fv1::RampShape(mixShare[1]);
-    const float both = sA * sB, onlyA = sA - both, onlyB = sB - both;
-    const float none = 1.0f - sA - sB + both;
+    const float overlap = sA + sB - 1.0f;
+    const float both = std::max(0.0f, overlap), onlyA = sA - both, onlyB = sB - both;
+    const float none = std::max(0.0f, -overlap);
     const float wetGain = 1.0f - both * (1.0f - 0.70710677f);
     const float dryGain = both * (slotA.dryHeard + slotB.dryHeard) * 0.5f + onlyA * slotA.dryHeard
         + onlyB * slotB.dryHeard + none;

@@ -1372,4 +1372,94 @@ TEST(ProcessorRender, MasterBypassReleasedMakesNoStepOrEchoAt192kHz)
     checkChangeTable(masterBypassReleasedRows(), 192000.0);
 }
 
+// Both engines switched in the same block (a program change from an engine A set-up to an
+// engine B one, and the reverse; both on, both off), in parallel and series, and after each
+// other change one block and 0.1 s before.
+struct EnginePair
+{
+    const char* name;
+    float aFrom, bFrom;
+};
+
+constexpr EnginePair kEnginePairs[] = {{"a_enable off and b_enable on", 1.0f, 0.0f}, {"a_enable on and b_enable off", 0.0f, 1.0f},
+    {"both engines on", 0.0f, 0.0f}, {"both engines off", 1.0f, 1.0f}};
+
+std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> flipBothEngines(const EnginePair& pair)
+{
+    return [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) {
+        setParam(p, "a_enable", 1.0f - pair.aFrom);
+        setParam(p, "b_enable", 1.0f - pair.bFrom);
+    };
+}
+
+std::vector<ChangeRow> bothEnginesInOneBlockRows()
+{
+    std::vector<ChangeRow> rows;
+    for (const auto& pair : kEnginePairs)
+        for (int routing = 0; routing < 2; ++routing)
+            for (int spill = 0; spill < 2; ++spill)
+                rows.push_back({pair.name + placeName(routing, spill),
+                    loudSetup(routing, spill, {{"a_enable", pair.aFrom}, {"b_enable", pair.bFrom}}), flipBothEngines(pair)});
+    for (const auto& pair : {kEnginePairs[0], kEnginePairs[2]})
+        for (const auto& other : otherChanges(true))
+            for (long gap : {128L, 4800L})
+            {
+                ChangeRow row {std::string(pair.name) + ", " + gapName(gap) + " after " + other.name,
+                    loudSetup(0, 1, {{"a_enable", pair.aFrom}, {"b_enable", pair.bFrom}}), flipBothEngines(pair)};
+                row.earlier = {{gap, other.change}};
+                rows.push_back(std::move(row));
+            }
+    return rows;
+}
+
+TEST(ProcessorRender, BothEnginesSwitchedInOneBlockMakeNoStep)
+{
+    checkChangeTable(bothEnginesInOneBlockRows());
+}
+
+TEST(ProcessorRender, BothEnginesSwitchedInOneBlockMakeNoStepAt192kHz)
+{
+    checkChangeTable(bothEnginesInOneBlockRows(), 192000.0);
+}
+
+// With both engines at dry 0 and wet 0 the output is silence whichever engine is on: switched
+// from one to the other in one block, in parallel, the input may not pass on the way (through
+// the mix of neither engine on). Bound: the silence of either engine alone, before and after,
+// plus -80 dB of the input. Both engines play first; the one going on is switched off 0.1 s
+// before, so that its algorithm has not yet been reset to its first levels, whose glide back
+// would leak on its own.
+TEST(ProcessorRender, EnginesSwappedInOneBlockLetNoDryThrough)
+{
+    constexpr int kBlock = 256;
+    constexpr float kInputPeak = 0.5f;
+    for (const auto& pair : {kEnginePairs[0], kEnginePairs[1]})
+    {
+        CorvaneAudioProcessor p;
+        p.prepareToPlay(48000.0, kBlock);
+        for (const char* engine : {"a_", "b_"})
+        {
+            setParam(p, juce::String(engine) + "wet", 0.0f);
+            setParam(p, juce::String(engine) + "dry", 0.0f);
+        }
+        juce::MidiBuffer midi;
+        float peak[3] = {}; // alone before, through the swap, alone after
+        for (int b = 0; b < 500; ++b)
+        {
+            if (b == 380)
+                setParam(p, pair.aFrom == 0.0f ? "a_enable" : "b_enable", 0.0f);
+            if (b == 400)
+                flipBothEngines(pair)(p, midi);
+            juce::AudioBuffer<float> buffer(2, kBlock);
+            for (int i = 0; i < kBlock; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample(ch, i, kInputPeak * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * (b * kBlock + i) / 48000.0)));
+            p.processBlock(buffer, midi);
+            const int part = b < 400 ? 0 : (b < 450 ? 1 : 2);
+            for (int ch = 0; ch < 2 && b >= 390; ++ch)
+                peak[part] = std::max(peak[part], buffer.getMagnitude(ch, 0, kBlock));
+        }
+        std::cout << pair.name << ": peak " << peak[0] << " alone before, " << peak[1] << " through the swap, " << peak[2] << " alone after\n";
+        EXPECT_LE(peak[1], std::max(peak[0], peak[2]) + 1e-4f * kInputPeak) << pair.name;
+    }
+}
 } // namespace
