@@ -372,15 +372,16 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         gateTarget = (gateEnv - 0.000025f) * 13333.334f;
     gateGain += (gateTarget > gateGain ? 0.02f : 0.00008f) * (gateTarget - gateGain);
 
-    // The algorithm hears its input gliding in or out with the engine's enable and in after a
-    // switch.
+    // The algorithm hears its input gliding in or out with the engine's enable and the master
+    // bypass's hold, and in after a switch.
     float hear = gateGain;
     if (!inputWhole)
     {
-        if (active ? listen < 1.0f : listen > 0.0f)
-            listen = active ? std::min(listen + rampStep, 1.0f) : std::max(listen - rampStep, 0.0f);
+        const bool hears = active && !held;
+        if (hears ? listen < 1.0f : listen > 0.0f)
+            listen = hears ? std::min(listen + rampStep, 1.0f) : std::max(listen - rampStep, 0.0f);
         hear *= listen;
-        inputWhole = active && listen >= 1.0f;
+        inputWhole = hears && listen >= 1.0f;
     }
     const float gL = hear * inL;
     const float gR = hear * inR;

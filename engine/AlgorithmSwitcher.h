@@ -46,6 +46,14 @@ public:
     void SetPredelay(float x);
     void SetDamping(float x);
     void SetActive(bool on);
+    // The master bypass holds the engine: it stands still once the bypass has faded in, so what
+    // the algorithm hears glides out over that fade, and back in over the release, as with the
+    // enable (its delay lines then hold no cut for their echoes to repeat).
+    void Hold(bool on)
+    {
+        held = on;
+        inputWhole = false;
+    }
     // The predelay that algorithm `preset` is heading for, in samples (0 when it is absent).
     float PredelayTarget(std::int32_t preset) const;
 
@@ -116,6 +124,7 @@ public:
     // A latch, set once after Init, when the algorithm chosen by then is running: from then on
     // a new algorithm's input glides in (the first one hears it whole, nothing sounded before).
     bool firstSwitchTaken = false;
+    bool held = false; // see Hold
     // Nothing fades or glides what the algorithm hears (the common case, checked first).
     bool inputWhole = true;
     float rampStep = 1.0f / 240.0f;

@@ -380,6 +380,7 @@ void CorvaneEngine::FinishRamps()
     routingFade = 0.0f;
     bypassNow = masterBypass;
     bypassFade = 0.0f;
+    HoldEngines(bypassNow);
     mixShare[0] = slotA.params.enable ? 1.0f : 0.0f;
     mixShare[1] = slotB.params.enable ? 1.0f : 0.0f;
     mixSettledFlags = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
@@ -470,15 +471,75 @@ void CorvaneEngine::GlidingMix(const float a[2], const float b[2], const float i
     WetParts(a, b, in, flags, movePan, wA, wB);
     // Each engine's share weighs the mixes of the four on/off states, so either engine glides
     // on its own whatever the other does: the wet gain goes from 1 to 1/sqrt(2) and the dry
-    // gain to the mean dry level as both come on.
+    // gain to the mean dry level as both come on. Both-on and both-off take only what the
+    // shares cannot give as one engine alone: one engine switched on as the other goes off
+    // passes through neither (with both at dry 0, the both-off mix would let the input through).
     const float sA = fv1::RampShape(mixShare[0]), sB = fv1::RampShape(mixShare[1]);
-    const float both = sA * sB, onlyA = sA - both, onlyB = sB - both;
-    const float none = 1.0f - sA - sB + both;
+    const float overlap = sA + sB - 1.0f;
+    const float both = std::max(0.0f, overlap), onlyA = sA - both, onlyB = sB - both;
+    const float none = std::max(0.0f, -overlap);
     const float wetGain = 1.0f - both * (1.0f - 0.70710677f);
     const float dryGain = both * (slotA.dryHeard + slotB.dryHeard) * 0.5f + onlyA * slotA.dryHeard
         + onlyB * slotB.dryHeard + none;
     for (int c = 0; c < 2; ++c)
         out[c] = (wA[c] + wB[c]) * wetGain + dryGain * in[c];
+}
+
+inline void CorvaneEngine::Mix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, float out[2])
+{
+    // Turning an engine on or off changes the mix gains: they glide with the engines'
+    // shares (each slot's own output already hands over smoothly).
+    if (MixGlides(flags))
+    {
+        GlidingMix(a, b, in, flags, routingNow == 0, out);
+        StepMixShares(flags);
+    }
+    else
+    {
+        ParallelMix(a, b, in, flags, routingNow == 0, out);
+    }
+}
+
+float CorvaneEngine::BypassWeight() const
+{
+    const float to = bypassNow ? 1.0f : 0.0f;
+    if (bypassFade <= 0.0f)
+        return to;
+    return to + (bypassFrom - to) * fv1::RampShape(bypassFade);
+}
+
+void CorvaneEngine::HoldEngines(bool held)
+{
+    slotA.presetManager.Hold(held);
+    slotB.presetManager.Hold(held);
+}
+
+inline void CorvaneEngine::ForEngineB(std::uint32_t flags, const float in[2], float a[2])
+{
+    // Turning engine A on or off steps the gain of its dry path (its dry level when on, 1 when
+    // off). Engine B's reverb hears that gain glide from the old one to the new, as it hears the
+    // rest of A's output: a step would come back in B's echoes.
+    const bool aOn = (flags & 1u) != 0;
+    const float gA = aOn ? slotA.dryHeard : 1.0f;
+    if (aOn != aOnForB)
+    {
+        const float gAWas = aOnForB ? slotA.dryHeard : 1.0f;
+        seriesDryFrom = gAWas + (seriesDryFrom - gAWas) * fv1::RampShape(seriesDryFade);
+        seriesDryFade = 1.0f;
+        aOnForB = aOn;
+    }
+    if (seriesDryFade > 0.0f)
+    {
+        const float w = fv1::RampShape(seriesDryFade);
+        for (int c = 0; c < 2; ++c)
+            a[c] += (seriesDryFrom - gA) * w * in[c];
+        seriesDryFade = std::max(0.0f, seriesDryFade - rampStep);
+    }
+}
+
+inline float CorvaneEngine::DryGainBInMix() const
+{
+    return 1.0f + (slotB.dryHeard - 1.0f) * fv1::RampShape(mixShare[1]);
 }
 
 void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
@@ -494,11 +555,14 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         firstSampleTaken = true;
     }
 
-    // A reversal halfway through a ramp turns back from where it is.
+    // A reversal halfway through a ramp turns back from where it is, on a fresh S-curve: the
+    // old one's position reversed would flip its slope.
     if (masterBypass != bypassNow)
     {
+        bypassFrom = BypassWeight();
         bypassNow = masterBypass;
-        bypassFade = 1.0f - bypassFade;
+        bypassFade = 1.0f;
+        HoldEngines(bypassNow);
     }
     if (bypassNow && bypassFade <= 0.0f)
     {
@@ -514,7 +578,6 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     {
         routingNow = routing;
         routingFade = 1.0f - routingFade;
-        seriesDryFade = 0.0f;
     }
     const std::uint32_t flags = (slotA.params.enable ? 1u : 0u) | (slotB.params.enable ? 2u : 0u);
 
@@ -524,26 +587,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         // Engine B hears engine A's output as the output would: with its glides.
         float a[2] = {};
         slotA.Process(in[0], in[1], a[0], a[1]);
-
-        // Turning engine A on or off steps the gain of its dry path (its dry level when on, 1
-        // when off). Engine B's reverb hears that gain glide from the old one to the new, as it
-        // hears the rest of A's output: a step would come back in B's echoes.
-        const bool aOn = (flags & 1u) != 0;
-        const float gA = aOn ? slotA.dryHeard : 1.0f;
-        if (aOn != aOnForB)
-        {
-            const float gAWas = aOnForB ? slotA.dryHeard : 1.0f;
-            seriesDryFrom = gAWas + (seriesDryFrom - gAWas) * fv1::RampShape(seriesDryFade);
-            seriesDryFade = 1.0f;
-            aOnForB = aOn;
-        }
-        if (seriesDryFade > 0.0f)
-        {
-            const float w = fv1::RampShape(seriesDryFade);
-            for (int c = 0; c < 2; ++c)
-                a[c] += (seriesDryFrom - gA) * w * in[c];
-            seriesDryFade = std::max(0.0f, seriesDryFade - rampStep);
-        }
+        ForEngineB(flags, in, a);
         slotB.Process(a[0], a[1], mixed[0], mixed[1]);
 
         // Turning engine B on or off steps the gain of its own dry path (its dry level when on,
@@ -551,7 +595,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         if (MixGlides(flags))
         {
             const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
-            const float gMix = 1.0f + (slotB.dryHeard - 1.0f) * fv1::RampShape(mixShare[1]);
+            const float gMix = DryGainBInMix();
             for (int c = 0; c < 2; ++c)
                 mixed[c] += (gMix - gB) * a[c];
             StepMixShares(flags);
@@ -559,7 +603,6 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     }
     else
     {
-        aOnForB = (flags & 1u) != 0;
         // Between the routings engine B's input and the output slide from one
         // path to the other; both come from the same two slot outputs.
         const float routingWeight = fv1::RampShape(routingFade);
@@ -567,27 +610,43 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         float a[2] = {}, b[2] = {};
         slotA.Process(in[0], in[1], a[0], a[1]);
         if (toSeries > 0.0f)
-            slotB.Process(in[0] + (a[0] - in[0]) * toSeries, in[1] + (a[1] - in[1]) * toSeries, b[0], b[1]);
-        else
-            slotB.Process(in[0], in[1], b[0], b[1]);
-
-        // Turning an engine on or off changes the mix gains: they glide with the engines'
-        // shares (each slot's own output already hands over smoothly).
-        if (MixGlides(flags))
         {
-            GlidingMix(a, b, in, flags, routingNow == 0, mixed);
-            StepMixShares(flags);
-        }
-        else
-        {
-            ParallelMix(a, b, in, flags, routingNow == 0, mixed);
-        }
-
-        if (toSeries > 0.0f)
+            // Engine B hears A's output as in series (with the glide of A's dry gain), and the
+            // output takes B's own dry gain on what B hears gliding with B's share of the mix:
+            // on all of it in the series part, beyond the input in the parallel part (whose dry
+            // gains glide on the input).
+            float aForB[2] = {a[0], a[1]};
+            ForEngineB(flags, in, aForB);
+            const float x[2] = {in[0] + (aForB[0] - in[0]) * toSeries, in[1] + (aForB[1] - in[1]) * toSeries};
+            slotB.Process(x[0], x[1], b[0], b[1]);
+            float bSeries[2] = {b[0], b[1]};
+            if (MixGlides(flags))
+            {
+                const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
+                const float toMix = DryGainBInMix() - gB;
+                for (int c = 0; c < 2; ++c)
+                {
+                    b[c] += toMix * (x[c] - in[c]);
+                    bSeries[c] += toMix * x[c];
+                }
+            }
+            Mix(a, b, in, flags, mixed);
             for (int c = 0; c < 2; ++c)
-                mixed[c] += (b[c] - mixed[c]) * toSeries;
+                mixed[c] += (bSeries[c] - mixed[c]) * toSeries;
+        }
+        else
+        {
+            aOnForB = (flags & 1u) != 0;
+            slotB.Process(in[0], in[1], b[0], b[1]);
+            Mix(a, b, in, flags, mixed);
+        }
         if (routingFade > 0.0f)
+        {
             routingFade = std::max(0.0f, routingFade - rampStep);
+            // Back in parallel engine B no longer hears A: a glide of A's dry gain into it is over.
+            if (routingFade <= 0.0f && routingNow == 0)
+                seriesDryFade = 0.0f;
+        }
     }
 
     // The master level glides to a new value instead of stepping (a MIDI controller
@@ -612,8 +671,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
     // running until the fade is over.
     if (bypassFade > 0.0f)
     {
-        const float shaped = fv1::RampShape(bypassFade);
-        const float w = bypassNow ? 1.0f - shaped : shaped;
+        const float w = BypassWeight();
         outL += (in[0] - outL) * w;
         outR += (in[1] - outR) * w;
         bypassFade = std::max(0.0f, bypassFade - rampStep);

@@ -180,6 +180,9 @@ public:
     float routingFade = 0.0f;
     bool bypassNow = false;
     float bypassFade = 0.0f;
+    // The input's weight in the output where the bypass fade started: a switch, a reversal
+    // included, glides from the weight heard then, on a fresh S-curve.
+    float bypassFrom = 0.0f;
     // Each engine's share of the mix (1 on, 0 off, engine A first): switched, an engine's share
     // glides over 5 ms on its own, turning back or moving on from where it stands whatever
     // the other engine does.
@@ -193,14 +196,23 @@ public:
     float levelDelta = 0.0f;
     std::int32_t levelSamplesLeft = 0;
     bool firstSampleTaken = false; // settings written between Init and the first sample apply at once
-    // In series, engine A switched on or off: the gain of A's dry path that engine B hears
-    // glides from seriesDryFrom over 5 ms (1 -> 0). What B's reverb hears is part of the
-    // sound, so this is not one of the ramps that FinishRamps ends.
+    // Engine A switched on or off while engine B hears it (in series, or between the routings):
+    // the gain of A's dry path that B hears glides from seriesDryFrom over 5 ms (1 -> 0). What
+    // B's reverb hears is part of the sound, so this is not one of the ramps that FinishRamps
+    // ends, nor does a routing change end it.
     float seriesDryFrom = 1.0f;
     float seriesDryFade = 0.0f;
     bool aOnForB = true; // engine A's enable as engine B last heard it
 
 private:
+    // The input's weight in the output (0 engines, 1 bypass) on this sample.
+    float BypassWeight() const;
+    // The master bypass holds the engines (or lets them go): what their reverbs hear glides.
+    void HoldEngines(bool held);
+    // Engine A's output `a` as engine B hears it: with the glide of A's dry gain.
+    void ForEngineB(std::uint32_t flags, const float in[2], float a[2]);
+    // Engine B's own dry gain (its dry level on, 1 off) as it glides with B's share of the mix.
+    float DryGainBInMix() const;
     // Whether a share differs from its flag in `flags` (bit 0: A on, bit 1: B on), and one
     // sample's move of each share towards its flag.
     bool MixGlides(std::uint32_t flags) const;
@@ -211,6 +223,9 @@ private:
         float wB[2]);
     void ParallelMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, bool movePan, float out[2]);
     void GlidingMix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, bool movePan, float out[2]);
+    // The mix of the slots' outputs in parallel (or the parallel part between the routings):
+    // the gliding one while a share glides, the settled one otherwise.
+    void Mix(const float a[2], const float b[2], const float in[2], std::uint32_t flags, float out[2]);
 };
 
 } // namespace corvane

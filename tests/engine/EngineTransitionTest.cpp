@@ -88,6 +88,13 @@ const std::vector<Action>& Actions()
             [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); }},
         {"engine A on in series", [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotA, [](auto& p) { p.enable = false; }); },
             [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = true; }); }},
+        // Engine B's own dry gain (its dry level on, 1 off) glides with its share of the mix: at
+        // dry 0, the whole of what B hears.
+        {"engine B off in series, its dry at 0", [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotB, [](auto& p) { p.dry = 0.0f; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotB, [](auto& p) { p.enable = false; }); }},
+        {"engine B on in series, its dry at 0",
+            [](CorvaneEngine& e) { e.routing = 1; SetSlot(e.slotB, [](auto& p) { p.dry = 0.0f; p.enable = false; }); },
+            [](CorvaneEngine& e) { SetSlot(e.slotB, [](auto& p) { p.enable = true; }); }},
         // Without spillover an engine switched off has no tail: its wet must still not stop at once.
         {"engine A off in parallel without spillover", [](CorvaneEngine& e) { e.SetSpillover(false, 80.0f, 800.0f); SetSlot(e.slotA, [](auto& p) { p.tail = 0.0f; }); },
             [](CorvaneEngine& e) { SetSlot(e.slotA, [](auto& p) { p.enable = false; }); }},
@@ -291,13 +298,15 @@ TEST(EngineTransitions, NoStepAtAnEngineOrOctaveSwitchAt192kHz)
 }
 
 // On a low tone (110 Hz), whose own second difference is 16 times smaller, a ramp that ends in
-// a corner, or a reverb whose input cuts in at once, stands out.
+// a corner, or a reverb whose input cuts in at once, stands out; so does engine B's dry gain in
+// series gliding on a straight line or faster than its 5 ms.
 TEST(EngineTransitions, NoCornerOrCutOnALowTone)
 {
     std::vector<Action> rows;
     for (const Action& action : Actions())
         if (action.name == "master bypass on" || action.name == "master bypass off" || action.name == "engine on in parallel"
-            || action.name == "engine A on in series")
+            || action.name == "engine A on in series" || action.name == "engine B off in series, its dry at 0"
+            || action.name == "engine B on in series, its dry at 0")
             rows.push_back(action);
     CheckTransitions(rows, kRate, 110.0);
 }

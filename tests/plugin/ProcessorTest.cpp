@@ -578,7 +578,8 @@ struct ChangeOutcome
     // processor whose engine ended its ramps as soon as the change reached it (-1: none).
     long firstDifference = -1;
     // A routing ramp feeds engine B a blend of both paths, so its reverb state differs from
-    // the twin's for good: there, every ramp must be over 512 samples after the change.
+    // the twin's for good (the twin ends one still running or pending at the change too):
+    // there, every ramp must be over 512 samples after the change.
     bool routingChanged = false;
     bool rampsOver = false;
     // For a row with a span (where ratio and bendRatio are those of the 256 samples after each
@@ -660,6 +661,7 @@ public:
             twinOut.makeCopyOf(out);
             juce::MidiBuffer midi, twinMidi;
             const int routingBefore = p->engine.routing;
+            const bool routingGlided = p->engine.routingFade > 0.0f || p->engine.routing != p->engine.routingNow;
             // The earlier changes falling inside this block, by their offset in it.
             std::vector<std::pair<int, const ChangeRow::Earlier*>> splits;
             for (const auto& earlier : row.earlier)
@@ -704,7 +706,7 @@ public:
             if (!beforeHere)
                 p->processBlock(out, midi);
             if (b == actionBlock)
-                outcome.routingChanged = p->engine.routing != routingBefore;
+                outcome.routingChanged = p->engine.routing != routingBefore || routingGlided;
             // After a routing change the twin has nothing more to show.
             const bool twinRuns = !outcome.routingChanged && !stepOnly() && !span;
             if (twinRuns && !beforeHere)
@@ -1425,4 +1427,224 @@ TEST(ProcessorRender, FactoryPresetsStayBoundedOnNoise)
     }
 }
 
+
+// The other changes a change is tried after, one block and 0.1 s before it: an engine switched,
+// the routing, master bypass, spillover and a program.
+struct OtherChange
+{
+    const char* name;
+    std::function<void(CorvaneAudioProcessor&)> change;
+};
+
+std::vector<OtherChange> otherChanges(bool withBypass)
+{
+    const auto set = [](const char* id, float value) { return [=](CorvaneAudioProcessor& p) { setParam(p, id, value); }; };
+    std::vector<OtherChange> changes = {{"a_enable off", set("a_enable", 0.0f)}, {"b_enable off", set("b_enable", 0.0f)},
+        {"routing flipped",
+            [](CorvaneAudioProcessor& p) { setParam(p, "routing", p.engine.routing == 1 ? 0.0f : 1.0f); }},
+        {"spillover flipped", [](CorvaneAudioProcessor& p) { setParam(p, "spillover", p.engine.spillover ? 0.0f : 1.0f); }},
+        {"program 1", [](CorvaneAudioProcessor& p) {
+             juce::MidiBuffer midi;
+             programChange(1)(p, midi);
+             juce::AudioBuffer<float> none(2, 0);
+             p.processBlock(none, midi);
+         }}};
+    if (withBypass)
+        changes.push_back({"master bypass on", set("master_bypass", 1.0f)});
+    return changes;
+}
+
+// Parallel <-> series and an engine switched on or off, one block or 0.1 s apart in either
+// order (a program change followed by a controller, or two controllers): engine B hears, and
+// the output takes, each glide as it would with either change alone.
+std::vector<ChangeRow> routingBesideAnEngineSwitchRows()
+{
+    std::vector<ChangeRow> rows;
+    for (bool routingFirst : {true, false})
+        for (const char* engine : {"a_", "b_"})
+            for (bool on : {true, false})
+                for (int from = 0; from < 2; ++from)
+                    for (long gap : {128L, 4800L})
+                        for (int spill = 0; spill < 2; ++spill)
+                        {
+                            const juce::String enable = juce::String(engine) + "enable";
+                            const std::function<void(CorvaneAudioProcessor&)> route
+                                = [=](CorvaneAudioProcessor& p) { setParam(p, "routing", static_cast<float>(1 - from)); };
+                            const std::function<void(CorvaneAudioProcessor&)> toggle
+                                = [=](CorvaneAudioProcessor& p) { setParam(p, enable, on ? 1.0f : 0.0f); };
+                            const std::string routeName = from == 0 ? "parallel to series" : "series to parallel";
+                            const std::string toggleName = (enable + (on ? " on" : " off")).toStdString();
+                            const auto& first = routingFirst ? route : toggle;
+                            const auto& second = routingFirst ? toggle : route;
+                            ChangeRow row {(routingFirst ? routeName + ", then " + toggleName : toggleName + ", then " + routeName) + " "
+                                    + gapName(gap) + " later" + (spill == 1 ? "" : ", no spillover"),
+                                loudSetup(from, spill), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { second(p); }};
+                            row.earlier = {{gap, first}};
+                            // An engine switched on has run before (its reverb does not build up from nothing).
+                            if (on)
+                                row.earlier.push_back({19200, [=](CorvaneAudioProcessor& p) { setParam(p, enable, 0.0f); }});
+                            rows.push_back(std::move(row));
+                        }
+    return rows;
+}
+
+TEST(ProcessorRender, RoutingBesideAnEngineSwitchMakesNoStep)
+{
+    checkChangeTable(routingBesideAnEngineSwitchRows());
+}
+
+TEST(ProcessorRender, RoutingBesideAnEngineSwitchMakesNoStepAt192kHz)
+{
+    checkChangeTable(routingBesideAnEngineSwitchRows(), 192000.0);
+}
+
+// Master bypass held longer than its 5 ms fade, then released: the engines stand still while
+// it holds, so what their reverbs hear glides out with the fade and back in with the release,
+// or the echoes would repeat the cut. Also released after each other change made during the
+// hold, and turned back 64 samples or one block after it was switched, either way.
+// The tails the engines resume with beat against the new sound: the output swells to up to
+// about twice its steady step for a tenth of a second, more or less with the hold's length
+// against the tone's period (as much with a cut as with the glide). The holds here, 0.1 s and
+// 0.2 s, leave that below the limits and the cut far above them.
+std::vector<ChangeRow> masterBypassReleasedRows()
+{
+    const auto bypass = [](float value) { return [=](CorvaneAudioProcessor& p) { setParam(p, "master_bypass", value); }; };
+    const auto release = [](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, "master_bypass", 0.0f); };
+    constexpr long kHold = 9600;
+    std::vector<ChangeRow> rows;
+    for (int routing = 0; routing < 2; ++routing)
+        for (int spill = 0; spill < 2; ++spill)
+            for (long hold : {4800L, kHold})
+            {
+                ChangeRow row {"master bypass released after " + std::string(hold == kHold ? "0.2 s" : "0.1 s") + placeName(routing, spill),
+                    loudSetup(routing, spill), release};
+                row.earlier = {{hold, bypass(1.0f)}};
+                rows.push_back(std::move(row));
+            }
+    for (int routing = 0; routing < 2; ++routing)
+        for (const auto& other : otherChanges(false))
+            for (long gap : {128L, 4800L})
+            {
+                ChangeRow row {"master bypass released 0.2 s after, " + gapName(gap) + " after " + other.name + placeName(routing, 1),
+                    loudSetup(routing, 1), release};
+                row.earlier = {{kHold, bypass(1.0f)}, {gap, other.change}};
+                rows.push_back(std::move(row));
+            }
+    for (int routing = 0; routing < 2; ++routing)
+        for (long gap : {64L, 128L})
+        {
+            const std::string after = (gap == 64 ? "64 samples" : "one block") + std::string(" after it was switched");
+            ChangeRow off {"master bypass turned back off " + after + placeName(routing, 1), loudSetup(routing, 1), release};
+            off.earlier = {{gap, bypass(1.0f)}};
+            rows.push_back(std::move(off));
+            ChangeRow on {"master bypass turned back on " + after + ", held 0.2 s before" + placeName(routing, 1), loudSetup(routing, 1),
+                [](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, "master_bypass", 1.0f); }};
+            on.earlier = {{kHold + gap, bypass(1.0f)}, {gap, bypass(0.0f)}};
+            rows.push_back(std::move(on));
+        }
+    for (auto& row : rows)
+        row.echoesAtHighRate = true;
+    return rows;
+}
+
+TEST(ProcessorRender, MasterBypassReleasedMakesNoStepOrEcho)
+{
+    checkChangeTable(masterBypassReleasedRows());
+}
+
+TEST(ProcessorRender, MasterBypassReleasedMakesNoStepOrEchoAt192kHz)
+{
+    checkChangeTable(masterBypassReleasedRows(), 192000.0);
+}
+
+// Both engines switched in the same block (a program change from an engine A set-up to an
+// engine B one, and the reverse; both on, both off), in parallel and series, and after each
+// other change one block and 0.1 s before.
+struct EnginePair
+{
+    const char* name;
+    float aFrom, bFrom;
+};
+
+constexpr EnginePair kEnginePairs[] = {{"a_enable off and b_enable on", 1.0f, 0.0f}, {"a_enable on and b_enable off", 0.0f, 1.0f},
+    {"both engines on", 0.0f, 0.0f}, {"both engines off", 1.0f, 1.0f}};
+
+std::function<void(CorvaneAudioProcessor&, juce::MidiBuffer&)> flipBothEngines(const EnginePair& pair)
+{
+    return [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) {
+        setParam(p, "a_enable", 1.0f - pair.aFrom);
+        setParam(p, "b_enable", 1.0f - pair.bFrom);
+    };
+}
+
+std::vector<ChangeRow> bothEnginesInOneBlockRows()
+{
+    std::vector<ChangeRow> rows;
+    for (const auto& pair : kEnginePairs)
+        for (int routing = 0; routing < 2; ++routing)
+            for (int spill = 0; spill < 2; ++spill)
+                rows.push_back({pair.name + placeName(routing, spill),
+                    loudSetup(routing, spill, {{"a_enable", pair.aFrom}, {"b_enable", pair.bFrom}}), flipBothEngines(pair)});
+    for (const auto& pair : {kEnginePairs[0], kEnginePairs[2]})
+        for (const auto& other : otherChanges(true))
+            for (long gap : {128L, 4800L})
+            {
+                ChangeRow row {std::string(pair.name) + ", " + gapName(gap) + " after " + other.name,
+                    loudSetup(0, 1, {{"a_enable", pair.aFrom}, {"b_enable", pair.bFrom}}), flipBothEngines(pair)};
+                row.earlier = {{gap, other.change}};
+                rows.push_back(std::move(row));
+            }
+    return rows;
+}
+
+TEST(ProcessorRender, BothEnginesSwitchedInOneBlockMakeNoStep)
+{
+    checkChangeTable(bothEnginesInOneBlockRows());
+}
+
+TEST(ProcessorRender, BothEnginesSwitchedInOneBlockMakeNoStepAt192kHz)
+{
+    checkChangeTable(bothEnginesInOneBlockRows(), 192000.0);
+}
+
+// With both engines at dry 0 and wet 0 the output is silence whichever engine is on: switched
+// from one to the other in one block, in parallel, the input may not pass on the way (through
+// the mix of neither engine on). Bound: the silence of either engine alone, before and after,
+// plus -80 dB of the input. Both engines play first; the one going on is switched off 0.1 s
+// before, so that its algorithm has not yet been reset to its first levels, whose glide back
+// would leak on its own.
+TEST(ProcessorRender, EnginesSwappedInOneBlockLetNoDryThrough)
+{
+    constexpr int kBlock = 256;
+    constexpr float kInputPeak = 0.5f;
+    for (const auto& pair : {kEnginePairs[0], kEnginePairs[1]})
+    {
+        CorvaneAudioProcessor p;
+        p.prepareToPlay(48000.0, kBlock);
+        for (const char* engine : {"a_", "b_"})
+        {
+            setParam(p, juce::String(engine) + "wet", 0.0f);
+            setParam(p, juce::String(engine) + "dry", 0.0f);
+        }
+        juce::MidiBuffer midi;
+        float peak[3] = {}; // alone before, through the swap, alone after
+        for (int b = 0; b < 500; ++b)
+        {
+            if (b == 380)
+                setParam(p, pair.aFrom == 0.0f ? "a_enable" : "b_enable", 0.0f);
+            if (b == 400)
+                flipBothEngines(pair)(p, midi);
+            juce::AudioBuffer<float> buffer(2, kBlock);
+            for (int i = 0; i < kBlock; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample(ch, i, kInputPeak * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * (b * kBlock + i) / 48000.0)));
+            p.processBlock(buffer, midi);
+            const int part = b < 400 ? 0 : (b < 450 ? 1 : 2);
+            for (int ch = 0; ch < 2 && b >= 390; ++ch)
+                peak[part] = std::max(peak[part], buffer.getMagnitude(ch, 0, kBlock));
+        }
+        std::cout << pair.name << ": peak " << peak[0] << " alone before, " << peak[1] << " through the swap, " << peak[2] << " alone after\n";
+        EXPECT_LE(peak[1], std::max(peak[0], peak[2]) + 1e-4f * kInputPeak) << pair.name;
+    }
+}
 } // namespace
