@@ -145,7 +145,6 @@ void PresetManager::Init(float rate, void* const (&pointers)[kNumPresets], float
     tailMul = 0.0f;
     bypassFadeStep = 0.0f;
     listen = 1.0f;
-    firstSwitchTaken = false;
     inputWhole = true;
     rampStep = fv1::RampStep(rate);
 
@@ -351,12 +350,13 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
                 highCut[ch].state = 0.0f;
             }
         }
-        // The new algorithm's wet fades in over the spill fade; before any audio has passed,
-        // nothing has sounded to fade from, and it comes in whole.
+        // The new algorithm's wet fades in over the spill fade and its input glides in; before
+        // any audio has passed, nothing has sounded to fade from, and it comes in whole.
         if (audioPassed)
+        {
             switchGain = 0.0f;
-        if (firstSwitchTaken)
             listen = 0.0f;
+        }
         inputWhole = false;
     }
 
@@ -402,8 +402,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
             const std::int32_t old = current;
             current = target;
             Restore(old);
-            if (firstSwitchTaken)
-                listen = 0.0f;
+            listen = 0.0f;
         }
     }
     else if (switchGain < 1.0f)
@@ -466,11 +465,7 @@ void PresetManager::Process(float inL, float inR, float& outL, float& outR)
         outR += spillGain * ramp * spillOutR;
     }
 
-    if (!firstSwitchTaken)
-    {
-        audioPassed = true;
-        firstSwitchTaken = current == target;
-    }
+    audioPassed = true;
 
     // The outgoing algorithm of a spillover switch, on its own copy of the wet filters.
     settledOut[0] = outL;

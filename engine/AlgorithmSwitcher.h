@@ -121,9 +121,6 @@ public:
     // when a new algorithm starts, so the delay lines never hold a cut that their echoes would
     // repeat. 5 ms, not the wet's fade-in: a note played during a long fade-in keeps its reverb.
     float listen = 1.0f;
-    // A latch, set once after Init, when the algorithm chosen by then is running: from then on
-    // a new algorithm's input glides in (the first one hears it whole, nothing sounded before).
-    bool firstSwitchTaken = false;
     bool held = false; // see Hold
     // Nothing fades or glides what the algorithm hears (the common case, checked first).
     bool inputWhole = true;
@@ -146,7 +143,8 @@ public:
     float replacedOut[2] = {};
     // A latch, set once after Init, when audio has passed this engine: through its reverb (set
     // here), or past it while it is disabled and nothing rings (set by the slot, which then
-    // runs no part of this manager).
+    // runs no part of this manager). Before it nothing has sounded: a new algorithm, or an
+    // engine switched on, comes in whole and hears its input whole.
     bool audioPassed = false;
 
 private:
