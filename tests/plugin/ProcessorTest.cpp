@@ -1326,6 +1326,58 @@ TEST(ProcessorRender, ProgramChangesInQuickSuccessionMakeNoStepAt192kHz)
     checkChangeTable(programSuccessionRows(), 192000.0);
 }
 
+// An algorithm switch one block or 0.1 s after each other change: an engine switched on (after
+// it ran) or off, a routing change, master bypass released, spillover switched either way, a
+// program change. Measured from the other change over 1.2 s, as the switches in quick succession.
+std::vector<ChangeRow> algorithmSwitchAfterAnotherChangeRows()
+{
+    struct Other
+    {
+        const char* name;
+        int routing;
+        int spill;
+        std::vector<ChangeRow::Earlier> changes; // samples before the other change
+        std::function<void(CorvaneAudioProcessor&)> change;
+    };
+    const auto set = [](const char* id, float value) { return [=](CorvaneAudioProcessor& p) { setParam(p, id, value); }; };
+    const Other others[] = {
+        {"a_enable on", 0, 1, {{19200, set("a_enable", 0.0f)}}, set("a_enable", 1.0f)},
+        {"b_enable off", 0, 1, {}, set("b_enable", 0.0f)},
+        {"a_enable off, series", 1, 1, {}, set("a_enable", 0.0f)},
+        {"parallel to series", 0, 1, {}, set("routing", 1.0f)},
+        {"series to parallel", 1, 1, {}, set("routing", 0.0f)},
+        {"master bypass released after 0.1 s", 0, 1, {{4800, set("master_bypass", 1.0f)}}, set("master_bypass", 0.0f)},
+        {"spillover on", 0, 0, {}, set("spillover", 1.0f)},
+        {"spillover off", 0, 1, {}, set("spillover", 0.0f)},
+        {"program 1", 0, 1, {}, [](CorvaneAudioProcessor& p) { loadFactory(p, 1); }},
+    };
+    std::vector<ChangeRow> rows;
+    for (const char* engine : {"a_", "b_"})
+        for (const auto& other : others)
+            for (long gap : {128L, 4800L})
+            {
+                const juce::String algo = juce::String(engine) + "algo";
+                ChangeRow row {(algo + " to Hall " + gapName(gap) + " after " + other.name).toStdString(),
+                    loudSetup(other.routing, other.spill), [=](CorvaneAudioProcessor& p, juce::MidiBuffer&) { setParam(p, algo, kHall); }};
+                for (const auto& earlier : other.changes)
+                    row.earlier.push_back({earlier.samples + gap, earlier.change});
+                row.earlier.push_back({gap, other.change});
+                row.span = kSuccessionSpan;
+                rows.push_back(std::move(row));
+            }
+    return rows;
+}
+
+TEST(ProcessorRender, AlgorithmSwitchAfterAnotherChangeMakesNoStepOrEcho)
+{
+    checkChangeTable(algorithmSwitchAfterAnotherChangeRows());
+}
+
+TEST(ProcessorRender, AlgorithmSwitchAfterAnotherChangeMakesNoStepAt192kHz)
+{
+    checkChangeTable(algorithmSwitchAfterAnotherChangeRows(), 192000.0);
+}
+
 // Every program change from every factory preset to every factory preset (the same one
 // included), and to user files, makes no step or tick and settles exactly.
 TEST(ProcessorRender, ProgramChangesMakeNoStepAndSettleExactly)
