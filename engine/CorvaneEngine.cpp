@@ -542,6 +542,12 @@ inline float CorvaneEngine::DryGainBInMix() const
     return 1.0f + (slotB.dryHeard - 1.0f) * fv1::RampShape(mixShare[1]);
 }
 
+inline float CorvaneEngine::SeriesDryExcess() const
+{
+    const float sA = fv1::RampShape(mixShare[0]), sB = fv1::RampShape(mixShare[1]);
+    return std::min(sA * sB, (1.0f - sA) * (1.0f - sB)) * (1.0f - slotA.dryHeard) * (1.0f - slotB.dryHeard);
+}
+
 void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
 {
     if (!firstSampleTaken)
@@ -596,8 +602,9 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         {
             const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
             const float gMix = DryGainBInMix();
+            const float excess = SeriesDryExcess();
             for (int c = 0; c < 2; ++c)
-                mixed[c] += (gMix - gB) * a[c];
+                mixed[c] += (gMix - gB) * a[c] - excess * in[c];
             StepMixShares(flags);
         }
     }
@@ -624,10 +631,11 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
             {
                 const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
                 const float toMix = DryGainBInMix() - gB;
+                const float excess = SeriesDryExcess();
                 for (int c = 0; c < 2; ++c)
                 {
                     b[c] += toMix * (x[c] - in[c]);
-                    bSeries[c] += toMix * x[c];
+                    bSeries[c] += toMix * x[c] - excess * in[c];
                 }
             }
             Mix(a, b, in, flags, mixed);

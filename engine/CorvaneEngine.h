@@ -213,6 +213,11 @@ private:
     void ForEngineB(std::uint32_t flags, const float in[2], float a[2]);
     // Engine B's own dry gain (its dry level on, 1 off) as it glides with B's share of the mix.
     float DryGainBInMix() const;
+    // In series the input reaches the output through the product of A's dry gain and B's: with
+    // both engines gliding at once it would pass through both-off (1) and both-on on the way, as
+    // the parallel mix's plain weights would. This much of the input is taken off the output, so
+    // that its dry path stays within what either engine alone gives (0 while one stands still).
+    float SeriesDryExcess() const;
     // Whether a share differs from its flag in `flags` (bit 0: A on, bit 1: B on), and one
     // sample's move of each share towards its flag.
     bool MixGlides(std::uint32_t flags) const;

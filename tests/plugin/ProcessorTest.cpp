@@ -1660,8 +1660,8 @@ TEST(ProcessorRender, BothEnginesSwitchedInOneBlockMakeNoStepAt192kHz)
 }
 
 // With both engines at dry 0 and wet 0 the output is silence whichever engine is on: switched
-// from one to the other in one block, in parallel, the input may not pass on the way (through
-// the mix of neither engine on). Bound: the silence of either engine alone, before and after,
+// from one to the other in one block, the input may not pass on the way (in parallel through the
+// mix of neither engine on, in series through A's dry path rising as B's falls). Bound: the silence of either engine alone, before and after,
 // plus -80 dB of the input. Both engines play first; the one going on is switched off 0.1 s
 // before, so that its algorithm has not yet been reset to its first levels, whose glide back
 // would leak on its own.
@@ -1669,34 +1669,37 @@ TEST(ProcessorRender, EnginesSwappedInOneBlockLetNoDryThrough)
 {
     constexpr int kBlock = 256;
     constexpr float kInputPeak = 0.5f;
-    for (const auto& pair : {kEnginePairs[0], kEnginePairs[1]})
-    {
-        CorvaneAudioProcessor p;
-        p.prepareToPlay(48000.0, kBlock);
-        for (const char* engine : {"a_", "b_"})
+    for (int routing = 0; routing < 2; ++routing)
+        for (const auto& pair : {kEnginePairs[0], kEnginePairs[1]})
         {
-            setParam(p, juce::String(engine) + "wet", 0.0f);
-            setParam(p, juce::String(engine) + "dry", 0.0f);
+            CorvaneAudioProcessor p;
+            p.prepareToPlay(48000.0, kBlock);
+            setParam(p, "routing", static_cast<float>(routing));
+            for (const char* engine : {"a_", "b_"})
+            {
+                setParam(p, juce::String(engine) + "wet", 0.0f);
+                setParam(p, juce::String(engine) + "dry", 0.0f);
+            }
+            juce::MidiBuffer midi;
+            float peak[3] = {}; // alone before, through the swap, alone after
+            for (int b = 0; b < 500; ++b)
+            {
+                if (b == 380)
+                    setParam(p, pair.aFrom == 0.0f ? "a_enable" : "b_enable", 0.0f);
+                if (b == 400)
+                    flipBothEngines(pair)(p, midi);
+                juce::AudioBuffer<float> buffer(2, kBlock);
+                for (int i = 0; i < kBlock; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample(ch, i, kInputPeak * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * (b * kBlock + i) / 48000.0)));
+                p.processBlock(buffer, midi);
+                const int part = b < 400 ? 0 : (b < 450 ? 1 : 2);
+                for (int ch = 0; ch < 2 && b >= 390; ++ch)
+                    peak[part] = std::max(peak[part], buffer.getMagnitude(ch, 0, kBlock));
+            }
+            const std::string name = pair.name + placeName(routing, 1);
+            std::cout << name << ": peak " << peak[0] << " alone before, " << peak[1] << " through the swap, " << peak[2] << " alone after\n";
+            EXPECT_LE(peak[1], std::max(peak[0], peak[2]) + 1e-4f * kInputPeak) << name;
         }
-        juce::MidiBuffer midi;
-        float peak[3] = {}; // alone before, through the swap, alone after
-        for (int b = 0; b < 500; ++b)
-        {
-            if (b == 380)
-                setParam(p, pair.aFrom == 0.0f ? "a_enable" : "b_enable", 0.0f);
-            if (b == 400)
-                flipBothEngines(pair)(p, midi);
-            juce::AudioBuffer<float> buffer(2, kBlock);
-            for (int i = 0; i < kBlock; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample(ch, i, kInputPeak * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * (b * kBlock + i) / 48000.0)));
-            p.processBlock(buffer, midi);
-            const int part = b < 400 ? 0 : (b < 450 ? 1 : 2);
-            for (int ch = 0; ch < 2 && b >= 390; ++ch)
-                peak[part] = std::max(peak[part], buffer.getMagnitude(ch, 0, kBlock));
-        }
-        std::cout << pair.name << ": peak " << peak[0] << " alone before, " << peak[1] << " through the swap, " << peak[2] << " alone after\n";
-        EXPECT_LE(peak[1], std::max(peak[0], peak[2]) + 1e-4f * kInputPeak) << pair.name;
-    }
 }
 } // namespace
