@@ -537,9 +537,10 @@ inline void CorvaneEngine::ForEngineB(std::uint32_t flags, const float in[2], fl
     }
 }
 
-inline float CorvaneEngine::DryGainBInMix() const
+inline float CorvaneEngine::DryGainBToMix(std::uint32_t flags) const
 {
-    return 1.0f + (slotB.dryHeard - 1.0f) * fv1::RampShape(mixShare[1]);
+    const float applied = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
+    return 1.0f + (slotB.dryHeard - 1.0f) * fv1::RampShape(mixShare[1]) - applied;
 }
 
 inline float CorvaneEngine::SeriesDryExcess() const
@@ -600,11 +601,10 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
         // 1 when off): the output hears it glide with B's share of the mix.
         if (MixGlides(flags))
         {
-            const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
-            const float gMix = DryGainBInMix();
+            const float toMix = DryGainBToMix(flags);
             const float excess = SeriesDryExcess();
             for (int c = 0; c < 2; ++c)
-                mixed[c] += (gMix - gB) * a[c] - excess * in[c];
+                mixed[c] += toMix * a[c] - excess * in[c];
             StepMixShares(flags);
         }
     }
@@ -629,8 +629,7 @@ void CorvaneEngine::Process(float inL, float inR, float& outL, float& outR)
             float bSeries[2] = {b[0], b[1]};
             if (MixGlides(flags))
             {
-                const float gB = (flags & 2u) != 0 ? slotB.dryHeard : 1.0f;
-                const float toMix = DryGainBInMix() - gB;
+                const float toMix = DryGainBToMix(flags);
                 const float excess = SeriesDryExcess();
                 for (int c = 0; c < 2; ++c)
                 {

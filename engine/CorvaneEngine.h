@@ -211,8 +211,9 @@ private:
     void HoldEngines(bool held);
     // Engine A's output `a` as engine B hears it: with the glide of A's dry gain.
     void ForEngineB(std::uint32_t flags, const float in[2], float a[2]);
-    // Engine B's own dry gain (its dry level on, 1 off) as it glides with B's share of the mix.
-    float DryGainBInMix() const;
+    // Engine B's own dry gain (its dry level on, 1 off) as it glides with B's share of the mix,
+    // less the gain B applied to what it heard (from its flag in `flags`).
+    float DryGainBToMix(std::uint32_t flags) const;
     // In series the input reaches the output through the product of A's dry gain and B's: with
     // both engines gliding at once it would pass through both-off (1) and both-on on the way, as
     // the parallel mix's plain weights would. This much of the input is taken off the output, so
